@@ -1,0 +1,71 @@
+#include "app/entry.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+#include <exception>
+#include <memory>
+
+#include "app/main_form.h"
+#include "app/main_window.h"
+#include "dialogs/forms.h"
+#include "files/mutex.h"
+#include "platform/boxes.h"
+#include "platform/paths.h"
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+void OnCloseSignal(int) {
+  char c = 1;
+  [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &c, 1);
+}
+}  // namespace
+
+int KalenoMain(int argc, char** argv, bool gdiBuild) {
+  SetProgramPath(argc > 0 ? argv[0] : nullptr);
+  CMutex mutex;
+  if (!mutex.Acquire(kMutexName)) return 1;
+
+  // The game is laid out in 1024x600 logical pixels; no desktop scaling.
+  if (!getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  if (!getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "1", 1);
+  int qtArgc = 1;  // The engine reads its own words; Qt sees only the program name.
+  QApplication app(qtArgc, argv);
+  app.setQuitOnLastWindowClosed(true);
+  InstallBoxHookFromEnvironment();
+
+  // SIGTERM and SIGINT are the desktop asking the window to close (as a session
+  // ending does): they go through the quit question like the close box.
+  std::unique_ptr<QSocketNotifier> closeNotifier;
+  if (pipe(g_signalPipe) == 0) {
+    closeNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(closeNotifier.get(), &QSocketNotifier::activated, [] {
+      char buf[16];
+      [[maybe_unused]] ssize_t n = read(g_signalPipe[0], buf, sizeof buf);
+      if (MainForm) MainForm->Close();
+    });
+    signal(SIGTERM, OnCloseSignal);
+    signal(SIGINT, OnCloseSignal);
+  }
+
+  try {
+    MainForm = new TMainForm(argc, argv, gdiBuild);
+    CreateDialogForms();
+    MainForm->FormCreate();
+    MainForm->Window->show();
+    MainForm->Window->activateWindow();
+    MainForm->FormShow();
+    app.exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QString(), QString::fromUtf8(e.what()));
+  }
+  if (MainForm) MainForm->FormDestroy();
+  DestroyDialogForms();
+  delete MainForm;
+  MainForm = nullptr;
+  mutex.Release();
+  return 0;
+}

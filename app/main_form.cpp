@@ -1,0 +1,261 @@
+#include "app/main_form.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstring>
+#include <ctime>
+
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "dialogs/forms.h"
+#include "files/arc_file.h"
+#include "files/read_list.h"
+#include "graphics/dib.h"
+#include "platform/boxes.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/paths.h"
+#include "platform/qt_host.h"
+#include "platform/sjis.h"
+#include "script/random.h"
+#include "script/save_data.h"
+#include "script/script.h"
+#include "sound/ds.h"
+#include "sound/vorbis.h"
+
+TMainForm* MainForm = nullptr;
+std::string FontName;
+int32_t FontStyle = 0;
+uint8_t DebugMode = 0;
+uint8_t GdiRequested = 0;
+
+
+
+namespace {
+// Full-screen display modes are not built yet: the mode table stays empty and
+// switching is refused.
+void DisplayModesNotBuiltYet() {}
+
+void ReleaseAllChannels() {
+  for (auto* ch : Channels)
+    if (ch) ch->Release();
+}
+}  // namespace
+
+TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
+  if (gdiBuild) GdiRequested = 1;
+  DebugMode = 0;
+  // Whole words, case-sensitive, later words win; an empty word ends the scan.
+  for (int i = 1; i < argc && argv[i] && argv[i][0]; ++i) {
+    if (strcmp(argv[i], "OpenDebugMode") == 0)
+      DebugMode = 1;
+    else if (strcmp(argv[i], "CloseDebugMode") == 0)
+      DebugMode = 0;
+    else if (strcmp(argv[i], "GDIMode") == 0)
+      GdiRequested = 1;
+  }
+  SeedEngineRandom(static_cast<uint32_t>(time(nullptr)));
+  Window = new MainWindow(this);
+  SetMainWindowWidget(Window);
+}
+
+TMainForm::~TMainForm() {
+  SetMainWindowWidget(nullptr);
+  delete Window;
+}
+
+void TMainForm::FormCreate() {
+  // Keeping the session awake and the screen saver off is the desktop's business
+  // on Linux; Qt asks for nothing here.
+  Window->setFixedSize(1024, 600);
+  PostToMainLoop([this] { InitializeGame(); });
+  BuildMessageFonts();
+}
+
+void TMainForm::FormShow() {
+  DisplayModesNotBuiltYet();
+  LoadSettings();
+  EnumSoundDevices();
+}
+
+void TMainForm::StopStartup(const char* messageSjis, bool close) {
+  ShowMessageBox(BoxOwner::MainWindow, messageSjis, kVersionCaption, MB_OK | MB_ICONERROR);
+  Terminating = 1;
+  if (close) Close();
+}
+
+void TMainForm::InitializeGame() {
+  int windowed = LoadSettings();
+  // Linux has no drive to select; the program folder is made current.
+  if (!ChangeToProgramFolder()) {
+    StopStartup(SJ("フォルダが変更できません"), false);
+    return;
+  }
+  Display = new CDIB;
+  if (!Display->Init(Window, GdiRequested != 0)) {
+    Terminating = 1;
+    Close();
+    return;
+  }
+  if (DisplayRefresh < 0) DisplayRefresh = 0;
+  (void)windowed;
+  SetCaption(Direct3DMode ? SJ("カレノ　") : SJ("カレノ GDI"));
+
+  Script = new CScript;
+
+  VorbisCodec = new CVorbis;
+  if (!VorbisCodec->Load("Vorbis.acm"))
+    ShowMessageBox(BoxOwner::MainWindow, SJ("Vorbis ACM が初期化できません"), kVersionCaption, MB_OK | MB_ICONERROR);
+  SoundDevice = new CDS;
+  if (!SoundDevice->Open(Window, DSSCL_PRIORITY, 2, 44100, 16))
+    ShowMessageBox(BoxOwner::MainWindow, SJ("Direct Sound が使用できません"), kVersionCaption, MB_OK | MB_ICONERROR);
+  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+
+  ScriptArc = new CArcFile;
+  if (!ScriptArc->Open("scr.dat", true) && !DebugMode)
+    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("データファイルが読めません\n")) + "scr.dat").c_str(),
+                   kVersionCaption, MB_OK | MB_ICONERROR);
+  ScriptArc->OpenPatch("scr2.dat", true);
+  ImageArc = new CArcFile;
+  if (!ImageArc->Open("cg.dat", true) && !DebugMode)
+    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("データファイルが読めません\n")) + "cg.dat").c_str(),
+                   kVersionCaption, MB_OK | MB_ICONERROR);
+  ImageArc->OpenPatch("cg2.dat", true);
+
+  WaveArc = new CArcFile;
+  bool waveOpen = WaveArc->Open("wav.dat", false);
+  if (DebugMode || waveOpen) {
+    WaveArc->OpenPatch("wav2.dat", false);
+  } else {
+    std::string root = DrvForm ? DrvForm->ShowModalForRoot() : std::string();
+    if (root.empty() || !WaveArc->Open((root + "image\\wav.dat").c_str(), false)) {
+      StopStartup((std::string(SJ("データファイルが読めません\n")) + "wav.dat").c_str(), false);
+      return;
+    }
+    WaveArc->OpenPatch((root + "image\\wav2.dat").c_str(), false);
+  }
+
+  ReadList.Load("SaveXXX.dat");
+
+  if (!Script->LoadScript("scr\\_Open.scr", &SaveData, true) && !DebugMode) {
+    StopStartup(SJ("シナリオが初期化できません"), false);
+    return;
+  }
+  Script->SetAutoMode(false);
+  Script->SetSkipMode(false);
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || screen->size().width() < 1024 || screen->size().height() < 600 || screen->depth() < 15) {
+    StopStartup(SJ("デスクトップを 1024 × 600 ハイカラー以上にして下さい"), true);
+    return;
+  }
+  Display->SetWindowed(windowed != 0);
+  BuildMessageFonts();
+  SetCustomCursor(MouseType != 0 && MouseName[0] ? MouseName : nullptr);
+  PostToMainLoop([this] { RunMainLoop(); });
+  Invalidate();
+}
+
+void TMainForm::RunMainLoop() {
+  for (;;) {
+    ProcessPendingMessages();
+    if (Terminating) return;
+    if (!IsActiveWindow() && !SystemNoActive) {
+      SleepMs(100);
+      continue;
+    }
+    if (Script->ExecuteStatement() == 0) {
+      Terminating = 1;
+      Close();
+      return;
+    }
+    if (!ReturnToTitle) continue;
+    ReturnToTitle = 0;
+    if (DroppedScript) {
+      DroppedScript = 0;
+    } else {
+      Script->LoadScript("scr\\_Open.scr", &SaveData, true);
+      new (&SaveData) tagSAVE_DATA();
+    }
+    if (Display) Display->SetScroll(0);
+    Script->SetAutoMode(false);
+    Script->SetSkipMode(false);
+    Script->FastForward = 0;
+    ReleaseAllChannels();
+    Script->PresentFrame();
+  }
+}
+
+bool TMainForm::FormCloseQuery() {
+  if (Terminating) return true;
+  int r = ShowMessageBox(BoxOwner::MainWindow, SJ("本当に終了してもよろしいですか？"), SJ("確認"),
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  if (r != IDYES) return false;
+  // A settings file that cannot be written is reported by SaveSettings; the quit
+  // still completes and the read registry is still saved.
+  SaveSettings();
+  ReadList.Save("SaveXXX.dat");
+  Terminating = 1;
+  return true;
+}
+
+void TMainForm::FormDestroy() {
+  delete Script;
+  Script = nullptr;
+  for (auto*& ch : Channels) {
+    delete ch;
+    ch = nullptr;
+  }
+  delete SoundDevice;
+  SoundDevice = nullptr;
+  delete Display;
+  Display = nullptr;
+  delete VorbisCodec;
+  VorbisCodec = nullptr;
+  delete ScriptArc;
+  delete ImageArc;
+  delete WaveArc;
+  ScriptArc = ImageArc = WaveArc = nullptr;
+}
+
+LogicalFont TMainForm::CreateMessageFont(int height) const {
+  LogicalFont f;
+  f.face = FontName;
+  f.height = height;
+  f.weight = (FontStyle == 1 || FontStyle == 3) ? 700 : 400;
+  f.italic = FontStyle == 2 || FontStyle == 3;
+  return f;
+}
+
+void TMainForm::BuildMessageFonts() {
+  MessageFonts[0] = CreateMessageFont(28);
+  MessageFonts[1] = CreateMessageFont(28);
+  MessageFonts[2] = CreateMessageFont(24);
+  MessageFonts[3] = CreateMessageFont(14);
+}
+
+void TMainForm::SetCustomCursor(const char* fileName) {
+  (void)fileName;
+  Window->unsetCursor();
+}
+
+bool TMainForm::IsActiveWindow() const { return Window && Window->isActiveWindow(); }
+
+bool TMainForm::ApplicationActive() const {
+  return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void TMainForm::Close() {
+  // Deferred: the close may be asked from deep inside a statement.
+  QTimer::singleShot(0, Window, [w = Window] { w->close(); });
+}
+
+void TMainForm::SetCaption(const char* sjis) {
+  QString title = QString::fromStdString(SjisToUtf8(sjis));
+  Window->setWindowTitle(title);
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setApplicationName(title);
+}
+
+void TMainForm::Invalidate() { Window->update(); }

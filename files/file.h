@@ -1,0 +1,36 @@
+// CFile: owner of one open file, through which the engine reads its data files
+// and writes the files it makes.
+#pragma once
+#include <cstdint>
+
+#include "platform/winconst.h"
+
+class CFile {
+ public:
+  CFile() = default;
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // GENERIC_READ: existing file, read only. GENERIC_WRITE: create or truncate.
+  // Both together (or any other value): open or create for writing, used only to
+  // stamp times. Writing modes refuse paths outside the program folder.
+  bool Open(const char* path, uint32_t access);
+  int Close();
+  uint32_t Read(void* buffer, uint32_t count);
+  uint32_t Write(const void* buffer, uint32_t count);
+  uint32_t Size();
+  bool Seek(int32_t distance, uint32_t method);
+  bool GetTimeText(char* text);
+  bool GetTimeStamp(int32_t* date, int32_t* time);
+  bool SetTimeStamp(int32_t date, int32_t time);
+  static bool Delete(const char* path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// True when the file can be opened for reading.
+bool FileExists(const char* path);

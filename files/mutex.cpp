@@ -1,0 +1,18 @@
+#include "files/mutex.h"
+
+#include "platform/mutex.h"
+
+CMutex::~CMutex() { Release(); }
+
+bool CMutex::Acquire(const char* name) {
+  Release();
+  int fd = AcquireNamedLock(name);
+  if (fd == -2) return false;
+  fd_ = fd;
+  return true;
+}
+
+void CMutex::Release() {
+  ReleaseNamedLock(fd_);
+  fd_ = -1;
+}

@@ -1,0 +1,107 @@
+#include "platform/boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "platform/qt_host.h"
+#include "platform/sjis.h"
+
+namespace {
+BoxHook g_hook;
+QPointer<QWidget> g_mainWindow;
+
+int AnswerFromWord(const std::string& w, unsigned type) {
+  if (w == "ok") return IDOK;
+  if (w == "yes") return IDYES;
+  if (w == "no") return IDNO;
+  if (w == "cancel") return IDCANCEL;
+  return DefaultBoxAnswer(type);
+}
+}  // namespace
+
+void SetMainWindowWidget(QWidget* w) { g_mainWindow = w; }
+QWidget* MainWindowWidget() { return g_mainWindow.data(); }
+
+void SetBoxHook(BoxHook hook) { g_hook = std::move(hook); }
+
+int DefaultBoxAnswer(unsigned type) {
+  unsigned buttons = type & 0xF;
+  bool second = (type & MB_DEFBUTTON2) != 0;
+  switch (buttons) {
+    case MB_YESNO: return second ? IDNO : IDYES;
+    case MB_YESNOCANCEL: return second ? IDNO : IDYES;
+    case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
+    default: return IDOK;
+  }
+}
+
+void InstallBoxHookFromEnvironment() {
+  const char* log = getenv("KALENO_BOX_LOG");
+  const char* answers = getenv("KALENO_BOX_ANSWERS");
+  if ((!log || !*log) && (!answers || !*answers)) return;
+  std::string logPath = log ? log : "";
+  auto queue = std::make_shared<std::vector<std::string>>();
+  if (answers) {
+    std::stringstream ss(answers);
+    std::string w;
+    while (std::getline(ss, w, ',')) queue->push_back(w);
+  }
+  auto next = std::make_shared<size_t>(0);
+  SetBoxHook([logPath, queue, next](const BoxRecord& r) {
+    if (!logPath.empty()) {
+      if (FILE* f = fopen(logPath.c_str(), "a")) {
+        std::string t;
+        for (char c : r.text) t += (c == '\n') ? std::string("\\n") : std::string(1, c);
+        fprintf(f, "%s\t%s\t%u\n", r.caption.c_str(), t.c_str(), r.type);
+        fclose(f);
+      }
+    }
+    if (*next < queue->size()) return AnswerFromWord((*queue)[(*next)++], r.type);
+    return DefaultBoxAnswer(r.type);
+  });
+}
+
+int ShowMessageBox(BoxOwner owner, const char* textSjis, const char* captionSjis, unsigned type) {
+  BoxRecord rec{SjisToUtf8(captionSjis ? captionSjis : ""), SjisToUtf8(textSjis ? textSjis : ""), type,
+                owner};
+  if (g_hook) return g_hook(rec);
+  if (!QApplication::instance()) return DefaultBoxAnswer(type);
+
+  QWidget* parent = owner == BoxOwner::MainWindow ? g_mainWindow.data() : nullptr;
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(rec.caption));
+  box.setText(QString::fromStdString(rec.text));
+  switch (type & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  struct B { QMessageBox::StandardButton qt; int id; };
+  std::vector<B> buttons;
+  switch (type & 0xF) {
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons set;
+  for (auto& b : buttons) set |= b.qt;
+  box.setStandardButtons(set);
+  size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+  box.setDefaultButton(buttons[def].qt);
+  // Escape answers like the close box of the Windows box: Cancel, No, or OK.
+  box.setEscapeButton(buttons.back().qt);
+  int r = box.exec();
+  for (auto& b : buttons)
+    if (r == b.qt) return b.id;
+  return DefaultBoxAnswer(type);
+}

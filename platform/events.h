@@ -1,0 +1,8 @@
+// The message loop as the engine sees it.
+#pragma once
+#include <functional>
+
+// Dispatches every pending event (the Windows "process messages").
+void ProcessPendingMessages();
+// Queues a call on the main thread's loop (a posted private message).
+void PostToMainLoop(std::function<void()> fn);

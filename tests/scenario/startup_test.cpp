@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fixtures/game_folder.h"
+
+namespace {
+// Waits until the box log holds `n` lines (the program has reached that point).
+bool WaitForBoxes(const GameFolder& g, size_t n, int ms = 15000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (g.Boxes().size() >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+size_t IndexOf(const std::vector<BoxLine>& boxes, const std::string& text) {
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (boxes[i].text == text) return i;
+  return boxes.size();
+}
+}  // namespace
+
+// Outside debug mode with no data files, start-up reports the missing archives in
+// order and stops at the sound archive; the window then idles until closed, and
+// that close neither asks nor writes anything.
+TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
+  GameFolder g("startup-order");
+  g.Write("scr/_Open.scr", "");
+  int pid = g.Start();
+  ASSERT_TRUE(WaitForBoxes(g, 3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto boxes = g.Boxes();
+  size_t scr = IndexOf(boxes, "データファイルが読めません\\nscr.dat");
+  size_t cg = IndexOf(boxes, "データファイルが読めません\\ncg.dat");
+  size_t wav = IndexOf(boxes, "データファイルが読めません\\nwav.dat");
+  ASSERT_LT(scr, boxes.size());
+  EXPECT_LT(scr, cg);
+  EXPECT_LT(cg, wav);
+  EXPECT_LT(wav, boxes.size());
+  EXPECT_EQ(wav, boxes.size() - 1) << "nothing runs after the stop";
+  for (auto& b : boxes) {
+    EXPECT_EQ(b.caption, "ver 3.60");
+    EXPECT_EQ(b.type, 0x10u);  // OK with the error icon
+  }
+  // Still running, idle; a close now asks nothing.
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  EXPECT_EQ(g.Boxes().size(), boxes.size());
+  EXPECT_FALSE(g.Exists("kaleno.ini"));
+  EXPECT_FALSE(g.Exists("SaveXXX.dat"));
+}
+
+TEST(Startup, SecondInstanceOfEitherProgramEndsAtOnceWithCode1) {
+  GameFolder g("single-instance");
+  g.Write("scr/_Open.scr", "");
+  int first = g.Start();
+  ASSERT_TRUE(WaitForBoxes(g, 1));
+  size_t before = g.Boxes().size();
+  for (bool gdi : {false, true}) {
+    auto r = g.Run({}, "", gdi, 10000);
+    EXPECT_EQ(r.exitCode, 1) << (gdi ? "kaleno_gdi" : "kaleno");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WaitForBoxes(g, 3, 5000);
+  // The second instances showed nothing; the first went on undisturbed.
+  size_t after = g.Boxes().size();
+  EXPECT_GE(after, before);
+  EXPECT_LE(after, 5u);
+  // A killed first instance frees the name.
+  kill(first, SIGKILL);
+  WaitProgram(first, 5000);
+  int again = g.Start({}, "", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(again, SIGTERM);
+  EXPECT_EQ(WaitProgram(again, 10000), 0);
+}
