@@ -7,3 +7,7 @@ extern int32_t DisplayRefresh;
 extern int32_t DisplayFullType;
 extern int32_t MouseType;
 extern char MouseName[256];
+extern uint8_t SkipEffect;
+extern uint8_t EffectClickCancel;
+extern uint8_t EffectWaitCancel;
+extern char UserName[13];

@@ -8,6 +8,10 @@ int32_t DisplayRefresh = -1;
 int32_t DisplayFullType = 0;
 int32_t MouseType = 0;
 char MouseName[256] = "";
+uint8_t SkipEffect = 0;
+uint8_t EffectClickCancel = 0;
+uint8_t EffectWaitCancel = 0;
+char UserName[13] = "";
 
 static int SettingsFileNotBuiltYet() { return 1; }
 

@@ -13,3 +13,5 @@ bool CArcFile::Open(const char*, bool) { return ArchivesNotBuiltYet(); }
 bool CArcFile::OpenPatch(const char*, bool) { return ArchivesNotBuiltYet(); }
 bool CReadList::Load(const char*) { return ArchivesNotBuiltYet(); }
 bool CReadList::Save(const char*) { return ArchivesNotBuiltYet(); }
+int CReadList::BeginScript(const char*) { return ArchivesNotBuiltYet(); }
+int CReadList::Register(const char*, int, int) { return ArchivesNotBuiltYet(); }

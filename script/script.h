@@ -4,26 +4,132 @@
 
 struct tagSAVE_DATA;
 
+constexpr int CHOICE_MAX = 10;
+constexpr int PAGE_TEXT_SIZE = 2000;
+constexpr int TOKEN_SIZE = 1024;      // statement token, goto scan, choice texts
+constexpr int PARAMETER_SIZE = 64;    // every command parameter
+constexpr int LINE_TEXT_SIZE = 1024;
+constexpr int SCRIPT_PATH_SIZE = 256;
+constexpr int SCRIPT_TAIL = 16;       // zero bytes after the text; scanners may read them
+
 class CScript {
  public:
   CScript();
   ~CScript();
+  CScript(const CScript&) = delete;
+  CScript& operator=(const CScript&) = delete;
 
-  // Loads "scr\<name>.scr" (or the archive entry) into the interpreter.
+  // ---- loading, tokens, errors ----
+  // Loads a script file (loose, else from the script archive) and builds its
+  // voice index. Failures are shown as script errors; false leaves no script.
   bool LoadScript(const char* path, tagSAVE_DATA* record, bool topScript);
+  // Frees the script and clears the per-script state.
+  void Reset();
+  void FreeBuffers();
+  // Copies the next token (at most capacity - 1 bytes). Position is moved past
+  // blanks, line breaks and an opening quote, not past the token: the caller adds
+  // its length. Returns the token's length.
+  int ReadToken(char* buffer, int capacity);
+  // The byte at Position after stepping over CR and LF (counting lines); 0 at the end.
+  uint8_t SkipLineBreaks();
+  void CopySourceLine();
+  static bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0xA0) || (b >= 0xC0 && b <= 0xFC); }
+  // Bytes of the character at p: 2 for a lead byte with its second byte, else 1.
+  // A lead byte right before a NUL stands alone, so no scanner steps over the end.
+  static int CharLength(const char* p) {
+    return IsLeadByte(static_cast<uint8_t>(p[0])) && p[1] != 0 ? 2 : 1;
+  }
+  // An '=' outside two-byte characters.
+  static bool HasAssignment(const char* text);
+  // A token that begins with a lead byte and is a `define` key becomes its value.
+  void ResolveDefine(char* token, int capacity);
+  int SkipComment();
+  // Whether a data file can be read, loose or from the archive its extension
+  // names. Unless quiet, a missing file is reported and auto and skip mode end.
+  bool DataFileExists(const char* path, bool quiet);
+  // The debug window: "name (number)", then the message, a space and the detail,
+  // then the line text. Texts are Shift-JIS.
+  void ShowScriptError(const char* message, const char* detail, const char* name, int number,
+                       const char* lineText);
+  // The same at the current script and line.
+  void ScriptError(const char* message, const char* detail = "");
+  int ReportBadParameter(const char* detail);
+  int GetLine() const { return Line; }
+  const char* GetLineText() const { return LineText; }
+
+  // ---- statements ----
   // Runs one statement: 1 to go on, 0 to end the program.
   int ExecuteStatement();
-  // One pass of a wait loop: messages, sound, input. False when the loop must end.
+
+  // ---- frame pump, input and play modes ----
+  // One pass of a wait loop: messages (and later sound and input). False when no
+  // script is loaded or the program is closing.
   bool PumpFrame();
-  void PresentFrame();
+  bool PresentFrame(int flag = 1);
+  // One pass of a click-waiting loop; true = leave the wait.
+  bool PollWaitFrame(bool present, bool clearFontFlag);
+  void SetInputBits(uint32_t bits, bool pressed);
+  void ClearInputBits(uint32_t bits, bool all);
+  // A pending click: consumed, C := 1, auto and skip off; true when the player
+  // lets clicks cut effects short.
+  bool CheckClickCancel();
   void SetAutoMode(bool on);
   void SetSkipMode(bool on);
+  bool IsAutoMode() const;
+  bool IsSkipMode() const;
 
-  uint8_t FastForward = 0;
+  // ---- fields ----
   uint8_t ActivationNotice = 0;
+  uint8_t FastForward = 0;
+  int32_t TextX = 0;
+  int32_t TextY = 0;
+  int32_t IndentColumn = 0;
+  void* DisplayWindow = nullptr;
+  tagSAVE_DATA* Record = nullptr;
+  uint8_t* Data = nullptr;  // Size bytes, then SCRIPT_TAIL zero bytes
+  char LineText[LINE_TEXT_SIZE] = {};
+  char Token[TOKEN_SIZE] = {};
+  int32_t Line = 1;
+  int32_t Position = 1;
+  int32_t Size = 0;
+  int32_t LineLength = 0;
+  char* PageText = nullptr;  // PAGE_TEXT_SIZE bytes
+  char* SpeakerName = nullptr;
+  int32_t NewPage = 0;
+  int32_t MouseX = 0;
+  int32_t MouseY = 0;
+  int32_t ChoiceCount = 0;
+  int32_t ChoiceOrdinal = 0;
+  int32_t ChoiceShown = 0;
+  char* ChoiceTexts[CHOICE_MAX] = {};
+  int32_t ChoiceOrdinals[CHOICE_MAX] = {};
+  uint8_t TopScript = 0;
+  char ScriptPath[SCRIPT_PATH_SIZE] = {};
+  uint8_t LastChoiceLoadRequest = 0;
+  uint8_t QuickLoadRequest = 0;
+  uint8_t QuickSaveRequest = 0;
+  uint8_t HideWindowRequest = 0;
+  uint8_t WindowHidden = 0;
+  uint8_t SubScreenOpen = 0;
+  uint8_t TitleMenuOpen = 0;
+  uint8_t ConfigScreenOpen = 0;
+  uint8_t WaitingForInput = 0;
+  uint32_t TimerBase = 0;
+  uint8_t ReturnBeforeJumpRequest = 0;
+  uint8_t BacklogVoiceKept = 0;
   // Set while PumpFrame runs; the frame timer does not re-enter it.
   bool PumpRunning = false;
-  bool Loaded = false;
+
+ private:
+  void ClearRequestsAndScreens();
+  void AdvanceLine();
 };
 
 extern CScript* Script;
+
+// Play modes and screen states read by the main window.
+extern uint8_t AutoMode;
+extern uint8_t SkipMode;
+extern uint8_t MessageWindowShown;
+extern uint8_t BacklogOpen;
+extern uint8_t SaveLoadScreenOpen;

@@ -1,0 +1,61 @@
+// Script text from anywhere: the tokenizer, the line copy and the voice index
+// must stay inside the buffer whatever the bytes.
+#include <QApplication>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "dialogs/forms.h"
+#include "script/save_data.h"
+#include "script/script.h"
+#include "script/voice_index.h"
+
+namespace {
+void Quiet(const ScriptErrorRecord&) {}
+
+CScript& Interpreter() {
+  static int argc = 1;
+  static char arg0[] = "fuzz";
+  static char* argv[] = {arg0, nullptr};
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+  static CScript* s = [] {
+    DebugForm = new TDebugForm;
+    SetScriptErrorHook(Quiet);
+    return new CScript;
+  }();
+  return *s;
+}
+
+void Feed(CScript& s, const uint8_t* data, size_t size) {
+  s.Reset();
+  s.Record = &SaveData;
+  s.Data = new uint8_t[size + SCRIPT_TAIL];
+  std::memcpy(s.Data, data, size);
+  std::memset(s.Data + size, 0, SCRIPT_TAIL);
+  s.Size = static_cast<int32_t>(size);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > (1 << 20)) return 0;
+  CScript& s = Interpreter();
+  Feed(s, data, size);
+  BuildVoiceIndex(s.Data, s.Size);
+  int capacity = 1 + data[0] % 80;
+  char token[TOKEN_SIZE];
+  for (int guard = 0; guard < 100000; ++guard) {
+    s.CopySourceLine();
+    int n = s.ReadToken(token, guard % 2 ? capacity : TOKEN_SIZE);
+    if (n == 0) break;
+    if (static_cast<int>(std::strlen(token)) > n) std::abort();
+    CScript::HasAssignment(token);
+    s.ResolveDefine(token, sizeof token);
+    s.Position += static_cast<int>(std::strlen(token));
+  }
+  if (s.Position > s.Size + 1) std::abort();
+  return 0;
+}

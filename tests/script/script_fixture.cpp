@@ -1,0 +1,50 @@
+#include "script/script_fixture.h"
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sjis.h"
+
+std::vector<ScriptErrorRecord> g_scriptErrors;
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "kaleno";
+char* g_argv[] = {g_arg0, nullptr};
+
+void RecordError(const ScriptErrorRecord& r) { g_scriptErrors.push_back(r); }
+}  // namespace
+
+void ScriptTest::SetUp() {
+  static QApplication app(g_argc, g_argv);
+  if (!DebugForm) DebugForm = new TDebugForm;
+  SetScriptErrorHook(RecordError);
+  g_scriptErrors.clear();
+  EnterAsProgramFolder(dir.Path());
+  std::filesystem::create_directories(dir.Path() + "/scr");
+  SaveData.Reset();
+  script = new CScript;
+  Script = script;
+}
+
+void ScriptTest::TearDown() {
+  Script = nullptr;
+  delete script;
+  SetScriptErrorHook(nullptr);
+}
+
+void ScriptTest::WriteScript(const std::string& name, const std::string& text, char marker) {
+  std::ofstream(dir.Path() + "/scr/" + name + ".scr", std::ios::binary) << marker << text;
+}
+
+bool ScriptTest::Load(const std::string& text) {
+  WriteScript("test", text);
+  return script->LoadScript("scr\\test.scr", &SaveData, true);
+}
+
+std::vector<std::string> ScriptTest::Messages() const {
+  std::vector<std::string> out;
+  for (auto& e : g_scriptErrors) out.push_back(e.message);
+  return out;
+}
