@@ -36,8 +36,8 @@ bool CScript::PumpFrame() {
 
 bool CScript::PresentFrame(int) {
   // Nothing is drawn yet; the frame time still passes so waits do not spin.
-  int64_t now = TickCount64();
-  if (now - g_lastPresent < kFrameMs) SleepMs(g_lastPresent + kFrameMs - now);
+  int64_t wait = g_lastPresent + kFrameMs - TickCount64();
+  SleepMs(wait > kFrameMs ? kFrameMs : wait);
   g_lastPresent = TickCount64();
   return true;
 }
@@ -47,6 +47,7 @@ bool CScript::PollWaitFrame(bool present, bool) {
   PumpFrame();
   if (present) PresentFrame(1);
   if (MainForm && MainForm->ReturnToTitle) {
+    EndOfScriptNotice = 1;
     SetAutoMode(false);
     SetSkipMode(false);
     if (Record) Record->Flags[FLAG_BG_EFFECT] = 0;
@@ -74,6 +75,10 @@ bool CScript::CheckClickCancel() {
   SetAutoMode(false);
   SetSkipMode(false);
   return EffectClickCancel != 0;
+}
+
+bool CScript::EffectCancelTest() {
+  return (InputHeldMask & INPUT_CTRL) || CheckClickCancel() || SkipMode || (AutoMode && SkipEffect);
 }
 
 void CScript::SetAutoMode(bool on) { AutoMode = on ? 1 : 0; }

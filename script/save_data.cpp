@@ -11,7 +11,7 @@ tagSAVE_DATA SaveData;
 void tagSAVE_DATA::Reset() {
   std::memset(static_cast<void*>(this), 0, sizeof(*this));
   Version = RECORD_VERSION;
-  std::strcpy(ScriptName, "_Open");
+  SetCell(ScriptName, sizeof ScriptName, "_Open");
   for (int i = 0; i < SLOT_COUNT; ++i) {
     SlotScaleX[i] = 1.0f;
     SlotScaleY[i] = 1.0f;
@@ -27,7 +27,7 @@ void tagSAVE_DATA::NewGameReset() {
   auto* bytes = reinterpret_cast<uint8_t*>(this);
   std::memset(bytes + RECORD_BODY_OFFSET, 0, sizeof(*this) - RECORD_BODY_OFFSET);
   std::memcpy(Flags + FLAG_PERSISTENT_FIRST, keep, sizeof keep);
-  std::strcpy(ScriptName, "_Open");
+  SetCell(ScriptName, sizeof ScriptName, "_Open");
   Flags[FLAG_TEXT_SIZE] = 0;  // the first text size
   Vars['T' - 'A'] = 1;
 }
@@ -64,8 +64,10 @@ void tagSAVE_DATA::Sanitize() {
   CutCell(MessageWindowDef.Picture);
   CutCell(NamePlateDef.Picture);
   CutCell(NovelWindowDef.Picture);
-  BacklogHead = std::clamp<int32_t>(BacklogHead, 0, BACKLOG_SIZE - 1);
-  BacklogCount = std::clamp<int32_t>(BacklogCount, 0, BACKLOG_SIZE);
+  // Copies: no reference may bind to a packed field.
+  const int32_t head = BacklogHead, count = BacklogCount;
+  BacklogHead = std::clamp(head, 0, BACKLOG_SIZE - 1);
+  BacklogCount = std::clamp(count, 0, BACKLOG_SIZE);
   for (auto& e : Backlog) {
     CutCell(e.Speaker);
     CutCell(e.PageText);
@@ -87,6 +89,13 @@ int16_t tagSAVE_DATA::FlagI16(int flag) const {
 }
 
 void tagSAVE_DATA::SetFlagI16(int flag, int16_t v) { std::memcpy(Flags + flag, &v, sizeof v); }
+
+void SetCell(char* cell, size_t size, const char* text) {
+  if (size == 0) return;
+  size_t n = std::min(std::strlen(text), size - 1);
+  std::memcpy(cell, text, n);
+  cell[n] = 0;
+}
 
 const char* CheckLoadedRecord(const tagSAVE_DATA& record) {
   if (record.ComputeChecksum() != record.Checksum) return SJ("セーブデータが壊れています");

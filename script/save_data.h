@@ -37,6 +37,33 @@ constexpr int FLAG_WINDOW_OFF = 2046;
 
 #pragma pack(push, 1)
 
+// The per-slot block (SlotX .. SlotRainColour, 448 bytes), laid out alike in the
+// record and in each backlog entry.
+#define KALENO_SLOT_BLOCK \
+  int32_t SlotX[SLOT_COUNT]; \
+  int32_t SlotY[SLOT_COUNT]; \
+  uint8_t SlotBrightness[SLOT_COUNT]; \
+  uint8_t SlotAlpha[SLOT_COUNT]; \
+  uint8_t SlotTiling[SLOT_COUNT]; \
+  int32_t SlotVelocityX[SLOT_COUNT]; \
+  int32_t SlotVelocityY[SLOT_COUNT]; \
+  int16_t SlotAngle[SLOT_COUNT]; \
+  float SlotScaleX[SLOT_COUNT]; \
+  float SlotScaleY[SLOT_COUNT]; \
+  uint8_t SlotScaleAnchor[SLOT_COUNT]; \
+  uint8_t SlotRotateCentre[SLOT_COUNT]; \
+  uint8_t SlotAnimMode[SLOT_COUNT]; \
+  uint8_t SlotFrameTime[SLOT_COUNT]; \
+  float SlotOrbitStep[SLOT_COUNT]; \
+  int16_t SlotOrbitTilt[SLOT_COUNT]; \
+  int16_t SlotOrbitRadiusX[SLOT_COUNT]; \
+  int16_t SlotOrbitRadiusY[SLOT_COUNT]; \
+  float SlotOrbitAngle[SLOT_COUNT]; \
+  int16_t SlotRainDrops[SLOT_COUNT]; \
+  int16_t SlotRainAngle[SLOT_COUNT]; \
+  uint8_t SlotRainFrameTime[SLOT_COUNT]; \
+  int32_t SlotRainColour[SLOT_COUNT];
+
 struct tagWINDOW_DEF {
   char Picture[64];
   int32_t Geometry[10];
@@ -49,30 +76,7 @@ struct tagBACKLOG_ENTRY {
   int32_t Vars[VAR_COUNT];
   uint8_t Flags[FLAG_COUNT];
   char SlotName[SLOT_COUNT][32];
-  // Same layout as the record's per-slot block (SlotX .. SlotRainColour).
-  int32_t SlotX[SLOT_COUNT];
-  int32_t SlotY[SLOT_COUNT];
-  uint8_t SlotBrightness[SLOT_COUNT];
-  uint8_t SlotAlpha[SLOT_COUNT];
-  uint8_t SlotTiling[SLOT_COUNT];
-  int32_t SlotVelocityX[SLOT_COUNT];
-  int32_t SlotVelocityY[SLOT_COUNT];
-  int16_t SlotAngle[SLOT_COUNT];
-  float SlotScaleX[SLOT_COUNT];
-  float SlotScaleY[SLOT_COUNT];
-  uint8_t SlotScaleAnchor[SLOT_COUNT];
-  uint8_t SlotRotateCentre[SLOT_COUNT];
-  uint8_t SlotAnimMode[SLOT_COUNT];
-  uint8_t SlotFrameTime[SLOT_COUNT];
-  float SlotOrbitStep[SLOT_COUNT];
-  int16_t SlotOrbitTilt[SLOT_COUNT];
-  int16_t SlotOrbitRadiusX[SLOT_COUNT];
-  int16_t SlotOrbitRadiusY[SLOT_COUNT];
-  float SlotOrbitAngle[SLOT_COUNT];
-  int16_t SlotRainDrops[SLOT_COUNT];
-  int16_t SlotRainAngle[SLOT_COUNT];
-  uint8_t SlotRainFrameTime[SLOT_COUNT];
-  int32_t SlotRainColour[SLOT_COUNT];
+  KALENO_SLOT_BLOCK
   int16_t ScreenPan;
   char ScriptName[32];
   char BgmName[32];
@@ -97,29 +101,7 @@ struct tagSAVE_DATA {
   int32_t Vars[VAR_COUNT];
   uint8_t Flags[FLAG_COUNT];
   char SlotName[SLOT_COUNT][64];
-  int32_t SlotX[SLOT_COUNT];
-  int32_t SlotY[SLOT_COUNT];
-  uint8_t SlotBrightness[SLOT_COUNT];
-  uint8_t SlotAlpha[SLOT_COUNT];
-  uint8_t SlotTiling[SLOT_COUNT];
-  int32_t SlotVelocityX[SLOT_COUNT];
-  int32_t SlotVelocityY[SLOT_COUNT];
-  int16_t SlotAngle[SLOT_COUNT];
-  float SlotScaleX[SLOT_COUNT];
-  float SlotScaleY[SLOT_COUNT];
-  uint8_t SlotScaleAnchor[SLOT_COUNT];
-  uint8_t SlotRotateCentre[SLOT_COUNT];
-  uint8_t SlotAnimMode[SLOT_COUNT];
-  uint8_t SlotFrameTime[SLOT_COUNT];
-  float SlotOrbitStep[SLOT_COUNT];
-  int16_t SlotOrbitTilt[SLOT_COUNT];
-  int16_t SlotOrbitRadiusX[SLOT_COUNT];
-  int16_t SlotOrbitRadiusY[SLOT_COUNT];
-  float SlotOrbitAngle[SLOT_COUNT];
-  int16_t SlotRainDrops[SLOT_COUNT];
-  int16_t SlotRainAngle[SLOT_COUNT];
-  uint8_t SlotRainFrameTime[SLOT_COUNT];
-  int32_t SlotRainColour[SLOT_COUNT];
+  KALENO_SLOT_BLOCK
   int16_t ScreenPan;
   char BgmName[64];
   char SeName[64];
@@ -161,6 +143,7 @@ struct tagSAVE_DATA {
 };
 
 #pragma pack(pop)
+#undef KALENO_SLOT_BLOCK
 
 constexpr size_t SAVE_DATA_SIZE = 1088475;
 constexpr size_t BACKLOG_ENTRY_SIZE = 4235;
@@ -254,6 +237,9 @@ static_assert(offsetof(tagBACKLOG_ENTRY, ScreenPan) - offsetof(tagBACKLOG_ENTRY,
 static_assert(offsetof(tagBACKLOG_ENTRY, SlotOrbitAngle) - offsetof(tagBACKLOG_ENTRY, SlotX) ==
               offsetof(tagSAVE_DATA, SlotOrbitAngle) - offsetof(tagSAVE_DATA, SlotX));
 #undef KALENO_AT
+
+// Copies text into a fixed cell of `size` bytes, cut to fit; always terminated.
+void SetCell(char* cell, size_t size, const char* text);
 
 // The load-time rule: nullptr when the record may be used, else the message
 // ("セーブデータが壊れています" or "セーブデータのバージョンが違います", Shift-JIS).

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 struct tagSAVE_DATA;
+struct CommandArgs;
+class CList;
 
 constexpr int CHOICE_MAX = 10;
 constexpr int PAGE_TEXT_SIZE = 2000;
@@ -60,6 +62,65 @@ class CScript {
   // ---- statements ----
   // Runs one statement: 1 to go on, 0 to end the program.
   int ExecuteStatement();
+  // Steps over the statement token (whole) or over one byte (the '}' statement).
+  int SkipToken(int whole);
+  // "未定義のコマンド" with the token; the token is stepped over.
+  int UnknownCommand(const char* token);
+  // The handler of every word whose command is not built yet: the error names
+  // the word and the rest of its line is stepped over.
+  int CommandNotBuiltYet(const CommandArgs& args);
+  // A timed wait of the duration text (null: read from the statement).
+  int WaitTime(int cancellable, const char* text, int timer);
+  // Called by the save loader with "recall"; nothing to do.
+  void RecallHook(const char* text);
+  // The message window is put up before some display commands (mode 1) and
+  // before text (mode 0).
+  void ShowMessageWindow(int mode);
+  // Leaves fast-forward and shows the scene the record describes.
+  void RebuildSceneFromState();
+
+  // Control commands. Each steps over its word and parameters; 1 goes on, 0 ends.
+  int CmdGoto(const CommandArgs& args);
+  int CmdChange(const CommandArgs& args);
+  int CmdTitle(const CommandArgs& args);
+  int CmdDefine(const CommandArgs& args);
+  int CmdDefCg(const CommandArgs& args);
+  int CmdRandom(const CommandArgs& args);
+  int CmdNameCheck(const CommandArgs& args);
+  int CmdSetReadMode(const CommandArgs& args);
+  int CmdGetD3DMode(const CommandArgs& args);
+  int CmdKaisouEnd(const CommandArgs& args);
+  int CmdBreak(const CommandArgs& args);
+  int CmdWait(const CommandArgs& args);  // args: cancellable, timer
+  int CmdTimerReset(const CommandArgs& args);
+  int CmdTimerGet(const CommandArgs& args);
+  int CmdFlagLoad(const CommandArgs& args);
+  int CmdForthKaoWin(const CommandArgs& args);
+  int CmdCapture(const CommandArgs& args);  // args: on
+  int CmdSetFf(const CommandArgs& args);
+  int CmdMacro(const CommandArgs& args);
+  int CmdEnding(const CommandArgs& args);
+  int CmdMinigame(const CommandArgs& args);
+  int CmdMap(const CommandArgs& args);
+  int CmdCharSel(const CommandArgs& args);
+  int CmdSkipWord(const CommandArgs& args);
+
+  // ---- expressions, assignments, conditions ----
+  static constexpr int32_t kErrorValue = INT32_MIN;
+  // Left to right, no precedence; the error value after a reported error.
+  int32_t EvaluateExpression(const char* text);
+  // Copies the operand at text[index] (at most capacity - 1 bytes kept) and
+  // leaves index on its last byte.
+  void ScanOperandText(const char* text, int& index, char* buffer, int capacity);
+  int ScanOperand(const char* text, int& index, char* buffer, int capacity);
+  // Division and remainder by 0, and INT32_MIN / -1, leave acc unchanged.
+  static int32_t ApplyOperator(int op, int32_t acc, int32_t value);
+  static int32_t ApplyComparison(int op, int32_t acc, int32_t value);
+  int AssignVariable();
+  void SubstituteDefines(char* text, int capacity);
+  int RunCondition();
+  // The next brace for a condition; 0 at the end of the data.
+  int FindBlockBrace(int which);
 
   // ---- frame pump, input and play modes ----
   // One pass of a wait loop: messages (and later sound and input). False when no
@@ -94,14 +155,14 @@ class CScript {
   int32_t Size = 0;
   int32_t LineLength = 0;
   char* PageText = nullptr;  // PAGE_TEXT_SIZE bytes
-  char* SpeakerName = nullptr;
+  char* SpeakerName = nullptr;  // malloc'd
   int32_t NewPage = 0;
   int32_t MouseX = 0;
   int32_t MouseY = 0;
   int32_t ChoiceCount = 0;
   int32_t ChoiceOrdinal = 0;
   int32_t ChoiceShown = 0;
-  char* ChoiceTexts[CHOICE_MAX] = {};
+  char* ChoiceTexts[CHOICE_MAX] = {};  // malloc'd
   int32_t ChoiceOrdinals[CHOICE_MAX] = {};
   uint8_t TopScript = 0;
   char ScriptPath[SCRIPT_PATH_SIZE] = {};
@@ -114,7 +175,7 @@ class CScript {
   uint8_t TitleMenuOpen = 0;
   uint8_t ConfigScreenOpen = 0;
   uint8_t WaitingForInput = 0;
-  uint32_t TimerBase = 0;
+  int64_t TimerBase = 0;  // monotonic milliseconds of timer_reset
   uint8_t ReturnBeforeJumpRequest = 0;
   uint8_t BacklogVoiceKept = 0;
   // Set while PumpFrame runs; the frame timer does not re-enter it.
@@ -123,9 +184,25 @@ class CScript {
  private:
   void ClearRequestsAndScreens();
   void AdvanceLine();
+  int EndOfScript();
+  void SkipWord();
+  // Reads one parameter (at most PARAMETER_SIZE - 1 bytes) and steps over it.
+  int ReadParameter(char* buffer);
+  int32_t ReadNumber();
+  int DefinePair(CList& list);
+  // Ctrl held, an allowed click, skip mode, or auto mode cutting effects short.
+  bool EffectCancelTest();
 };
 
 extern CScript* Script;
+
+// The end-of-script message is still to be shown (set again by a return to title).
+extern uint8_t EndOfScriptNotice;
+// Set by forth_kao_win; cleared on return to the title.
+extern uint8_t ForceFaceWindow;
+// Frame capture of capture_start and capture_end.
+extern uint8_t FrameCapture;
+extern int32_t FrameCaptureCount;
 
 // Play modes and screen states read by the main window.
 extern uint8_t AutoMode;

@@ -71,8 +71,7 @@ bool CScript::LoadScript(const char* path, tagSAVE_DATA* record, bool topScript)
   }
   std::memset(Data + Size, 0, SCRIPT_TAIL);
 
-  std::strncpy(ScriptPath, path, SCRIPT_PATH_SIZE - 1);
-  ScriptPath[SCRIPT_PATH_SIZE - 1] = 0;
+  SetCell(ScriptPath, sizeof ScriptPath, path);
   ClearRequestsAndScreens();
   WindowHidden = 0;
   SubScreenOpen = 0;

@@ -1,5 +1,6 @@
-// Script text from anywhere: the tokenizer, the line copy and the voice index
-// must stay inside the buffer whatever the bytes.
+// Script text from anywhere: the tokenizer, the line copy, the voice index, the
+// evaluator, assignments and conditions must stay inside their buffers whatever
+// the bytes.
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
@@ -50,12 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int guard = 0; guard < 100000; ++guard) {
     s.CopySourceLine();
     int n = s.ReadToken(token, guard % 2 ? capacity : TOKEN_SIZE);
-    if (n == 0) break;
     if (static_cast<int>(std::strlen(token)) > n) std::abort();
-    CScript::HasAssignment(token);
-    s.ResolveDefine(token, sizeof token);
-    s.Position += static_cast<int>(std::strlen(token));
+    if (!token[0]) break;  // the end, as the dispatcher sees it
+    const int before = s.Position;
+    std::memcpy(s.Token, token, std::strlen(token) + 1);
+    int result = 1;
+    if (token[0] == '[') {
+      result = s.RunCondition();
+    } else if (CScript::HasAssignment(token)) {
+      result = s.AssignVariable();
+    } else {
+      s.EvaluateExpression(token);
+      s.ResolveDefine(token, sizeof token);
+      s.Position += static_cast<int>(std::strlen(s.Token));
+    }
+    if (!result) break;  // the program would end here
+    if (s.Position <= before) std::abort();
   }
-  if (s.Position > s.Size + 1) std::abort();
+  if (s.Position > s.Size + 2) std::abort();
   return 0;
 }

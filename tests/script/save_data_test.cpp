@@ -12,7 +12,6 @@
 
 namespace {
 std::unique_ptr<tagSAVE_DATA> Fresh() { return std::make_unique<tagSAVE_DATA>(); }
-const uint8_t* Bytes(const tagSAVE_DATA& r) { return reinterpret_cast<const uint8_t*>(&r); }
 uint8_t* Bytes(tagSAVE_DATA& r) { return reinterpret_cast<uint8_t*>(&r); }
 }  // namespace
 
@@ -23,7 +22,7 @@ TEST(SaveData, FreshRecordOnDiskReadsBackIdenticalWithAValidChecksum) {
   rec->StampChecksum();
   // Version 1000, "_Open", and per slot scale 1.0 twice, frame time 1, orbit 90.0:
   // 235 + 497 + 8 * (191 + 191 + 1 + 246).
-  EXPECT_EQ(rec->Checksum, 5764u);
+  EXPECT_EQ(+rec->Checksum, 5764u);
   ASSERT_TRUE(ReplaceFileAtomically("Save001.dat", rec.get(), sizeof(*rec)));
 
   std::ifstream in(dir.Path() + "/Save001.dat", std::ios::binary);
@@ -77,8 +76,8 @@ TEST(SaveData, ResetInPlaceGivesTheConstructedBytes) {
   r->Reset();
   auto fresh = Fresh();
   EXPECT_EQ(std::memcmp(r.get(), fresh.get(), SAVE_DATA_SIZE), 0);
-  EXPECT_FLOAT_EQ(r->SlotScaleX[7], 1.0f);
-  EXPECT_FLOAT_EQ(r->SlotOrbitAngle[0], 90.0f);
+  EXPECT_FLOAT_EQ(+r->SlotScaleX[7], 1.0f);
+  EXPECT_FLOAT_EQ(+r->SlotOrbitAngle[0], 90.0f);
   EXPECT_EQ(r->SlotFrameTime[3], 1);
 }
 
@@ -87,21 +86,21 @@ TEST(SaveData, NewGameKeepsOnlyTheHighFlagsAndStartsAtTheOpening) {
   std::memset(Bytes(*r), 0x33, SAVE_DATA_SIZE);
   for (int i = 1024; i < 2048; ++i) r->Flags[i] = static_cast<uint8_t>(i);
   r->NewGameReset();
-  EXPECT_EQ(r->Checksum, 0x33333333u);
-  EXPECT_EQ(r->Version, 0x33333333);
+  EXPECT_EQ(+r->Checksum, 0x33333333u);
+  EXPECT_EQ(+r->Version, 0x33333333);
   EXPECT_STREQ(r->ScriptName, "_Open");
-  for (int i = 0; i < 26; ++i) EXPECT_EQ(r->Vars[i], i == 'T' - 'A' ? 1 : 0) << i;
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(+r->Vars[i], i == 'T' - 'A' ? 1 : 0) << i;
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(r->Flags[i], 0) << i;
   for (int i = 1024; i < 2048; ++i) {
     if (i == FLAG_TEXT_SIZE) continue;
     ASSERT_EQ(r->Flags[i], static_cast<uint8_t>(i)) << i;
   }
   EXPECT_EQ(r->Flags[FLAG_TEXT_SIZE], 0);
-  EXPECT_EQ(r->BacklogCount, 0);
-  EXPECT_EQ(r->BacklogHead, 0);
+  EXPECT_EQ(+r->BacklogCount, 0);
+  EXPECT_EQ(+r->BacklogHead, 0);
   EXPECT_EQ(r->Backlog[255].Complete, 0);
   // The constructor's per-slot defaults are not brought back.
-  EXPECT_EQ(r->SlotScaleX[0], 0.0f);
+  EXPECT_EQ(+r->SlotScaleX[0], 0.0f);
 }
 
 TEST(SaveData, SanitizeCutsEveryTextCellAndBoundsTheBacklogIndexes) {
@@ -114,8 +113,8 @@ TEST(SaveData, SanitizeCutsEveryTextCellAndBoundsTheBacklogIndexes) {
     r->BacklogHead = c.head;
     r->BacklogCount = c.count;
     r->Sanitize();
-    EXPECT_EQ(r->BacklogHead, c.wantHead);
-    EXPECT_EQ(r->BacklogCount, c.wantCount);
+    EXPECT_EQ(+r->BacklogHead, c.wantHead);
+    EXPECT_EQ(+r->BacklogCount, c.wantCount);
   }
   EXPECT_EQ(strlen(r->ScriptName), 63u);
   EXPECT_EQ(strlen(r->SlotName[7]), 63u);

@@ -24,6 +24,7 @@ void ScriptTest::SetUp() {
   EnterAsProgramFolder(dir.Path());
   std::filesystem::create_directories(dir.Path() + "/scr");
   SaveData.Reset();
+  EndOfScriptNotice = 1;
   script = new CScript;
   Script = script;
 }
@@ -41,6 +42,25 @@ void ScriptTest::WriteScript(const std::string& name, const std::string& text, c
 bool ScriptTest::Load(const std::string& text) {
   WriteScript("test", text);
   return script->LoadScript("scr\\test.scr", &SaveData, true);
+}
+
+int ScriptTest::Run(int maxStatements) {
+  EndOfScriptNotice = 1;
+  int result = 1;
+  for (int i = 0; i < maxStatements && result; ++i) {
+    result = script->ExecuteStatement();
+    if (!EndOfScriptNotice) {
+      if (!g_scriptErrors.empty() && g_scriptErrors.back().message == "最後まで実行しました ")
+        g_scriptErrors.pop_back();
+      break;
+    }
+  }
+  return result;
+}
+
+int ScriptTest::RunText(const std::string& text) {
+  if (!Load(text)) return -1;
+  return Run();
 }
 
 std::vector<std::string> ScriptTest::Messages() const {

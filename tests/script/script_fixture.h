@@ -24,6 +24,11 @@ class ScriptTest : public ::testing::Test {
   void WriteScript(const std::string& name, const std::string& text, char marker = 'N');
   // Writes and loads scr/test.scr.
   bool Load(const std::string& text);
+  // Runs statements until the end of the script is reached (its message is then
+  // dropped from the error list) or a statement ends the program; the last result.
+  int Run(int maxStatements = 100000);
+  // Load, then Run.
+  int RunText(const std::string& text);
   // Messages of the errors seen, UTF-8.
   std::vector<std::string> Messages() const;
   int32_t Var(char letter) const { return SaveData.Vars[letter - 'A']; }
