@@ -25,3 +25,7 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+struct RECT {
+  int32_t left, top, right, bottom;
+};
