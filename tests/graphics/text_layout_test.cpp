@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "text_support.h"
+
+namespace {
+
+using Placed = TextRecorder::Placed;
+
+MessageText Message(char* text, int cols, int lines, bool autoIndent, int advance = 28) {
+  MessageText m;
+  m.text = text;
+  m.font = LogicalFont{SJ("ＭＳ ゴシック"), advance, 400, false};
+  m.advance = advance;
+  m.lineHeight = 36;
+  m.columns = cols;
+  m.lines = lines;
+  m.autoIndent = autoIndent ? 1 : 0;
+  return m;
+}
+
+}  // namespace
+
+// Where each character lands: wrapping, the hanging indent, the line-end brackets,
+// control codes, half-width characters, large text.
+TEST(TextLayout, PlacesCharactersByTheLineRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int cols, lines;
+    bool autoIndent, shift;
+    int indent, advance;
+    std::vector<Placed> expected;
+    int endX, endY, endIndent;
+  } cases[] = {
+      {"opening bracket sets the indent; wrapped line shifted right of it", "「あいうえ」", 4, 3, true, true, -1, 28,
+       {{"「", 0, 0}, {"あ", 28, 0}, {"い", 56, 0}, {"う", 28, 36}, {"え", 56, 36}, {"」", 84, 36}},
+       0, 72, 0},
+      {"without shift the wrapped line starts on the indent column", "「あいうえ」", 4, 3, true, false, -1, 28,
+       {{"「", 0, 0}, {"あ", 28, 0}, {"い", 56, 0}, {"う", 0, 36}, {"え", 28, 36}, {"」", 56, 36}},
+       84, 36, 0},
+      {"closing bracket stays in the last column, the line feed after the wrap is no blank line", "あい」\nえ", 3, 3,
+       true, false, -1, 28, {{"あ", 0, 0}, {"い", 28, 0}, {"」", 56, 0}, {"え", 0, 36}}, 28, 36, -1},
+      {"any other character goes to the next line", "あいうえ", 3, 3, true, false, -1, 28,
+       {{"あ", 0, 0}, {"い", 28, 0}, {"う", 0, 36}, {"え", 28, 36}}, 56, 36, -1},
+      {"without auto-indent the last column takes anything", "あいう\nえ", 3, 3, false, false, -1, 28,
+       {{"あ", 0, 0}, {"い", 28, 0}, {"う", 56, 0}, {"え", 0, 36}}, 28, 36, -1},
+      {"brackets open no indent without auto-indent", "「あいう", 3, 3, false, false, -1, 28,
+       {{"「", 0, 0}, {"あ", 28, 0}, {"い", 56, 0}, {"う", 0, 36}}, 28, 36, -1},
+      {"half-width characters take half a cell and run past the last column", "abcdefg", 3, 3, true, false, -1, 28,
+       {{"a", 0, 0}, {"b", 14, 0}, {"c", 28, 0}, {"d", 42, 0}, {"e", 56, 0}, {"f", 70, 0}, {"g", 84, 0}}, 98, 0,
+       -1},
+      {"spaces move half a cell, the full-width space a cell, neither drawn", "a b　c", 8, 3, true, false, -1, 28,
+       {{"a", 0, 0}, {"b", 28, 0}, {"c", 70, 0}}, 84, 0, -1},
+      {"backslash codes: n and N break, a space is nothing", "あ\\nい\\Nう\\ え", 8, 4, true, false, -1, 28,
+       {{"あ", 0, 0}, {"い", 0, 36}, {"う", 0, 72}, {"え", 28, 72}}, 56, 72, -1},
+      {"line breaks keep the indent, CR is skipped", "「あ\r\nい", 8, 3, true, false, -1, 28,
+       {{"「", 0, 0}, {"あ", 28, 0}, {"い", 0, 36}}, 28, 36, 0},
+      {"a dollar before another letter shows that letter", "$xあ$", 8, 3, true, false, -1, 28,
+       {{"x", 0, 0}, {"あ", 14, 0}}, 42, 0, -1},
+      {"advance 42 uses 72-pixel lines", "あ\nい", 8, 3, true, false, -1, 42, {{"あ", 0, 0}, {"い", 0, 72}}, 42, 72,
+       -1},
+      {"an indent carried in: new lines start there", "あ\nい", 8, 3, false, false, 1, 28,
+       {{"あ", 0, 0}, {"い", 28, 36}}, 56, 36, 1},
+      {"ruby above the following text, the pen stays", "$rかん$漢", 8, 3, true, false, -1, 28,
+       {{"か", 0, -14, true}, {"ん", 14, -14, true}, {"漢", 0, 0}}, 28, 0, -1},
+      {"ruby nudges and ignored bytes", "あ$r+か-xき$い", 8, 3, true, false, -1, 28,
+       {{"あ", 0, 0}, {"か", 35, -14, true}, {"き", 42, -14, true}, {"い", 28, 0}}, 56, 0, -1},
+      {"ruby reaching the last column goes on a line lower from the start", "$rかなかな$", 2, 3, true, false, -1, 28,
+       {{"か", 0, -14, true}, {"な", 14, -14, true}, {"か", 0, 22, true}, {"な", 14, 22, true}}, 0, 0, -1},
+      {"ruby at the indent column moves right of it, as the shifted text does", "「あ\n$rか$い", 8, 3, true, true,
+       -1, 28, {{"「", 0, 0}, {"あ", 28, 0}, {"か", 28, 22, true}, {"い", 28, 36}}, 56, 36, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextRecorder rec;
+    TestPage page(256, 160);
+    SjisText text(c.text);
+    MessageText m = Message(text.data(), c.cols, c.lines, c.autoIndent, c.advance);
+    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, c.indent, c.shift, rec.Env()));
+    EXPECT_EQ(rec.placed, c.expected);
+    EXPECT_EQ(m.textEndX, c.endX);
+    EXPECT_EQ(m.textEndY, c.endY);
+    EXPECT_EQ(m.indentColumn, c.endIndent);
+    EXPECT_TRUE(rec.boxes.empty());
+  }
+}
+
+TEST(TextLayout, PositionIsAddedAndNoTargetLaysNothingOut) {
+  TextRecorder rec;
+  TestPage page(256, 160);
+  SjisText text("あい");
+  MessageText m = Message(text.data(), 8, 2, true);
+  m.x = 100;
+  m.y = 50;
+  m.textEndX = -5;
+  EXPECT_FALSE(LayOutMessage(m, nullptr, 0, -1, false, rec.Env()));
+  EXPECT_TRUE(rec.placed.empty());
+  EXPECT_EQ(m.textEndX, -5);
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
+  EXPECT_EQ(rec.placed, (std::vector<Placed>{{"あ", 100, 50}, {"い", 128, 50}}));
+  EXPECT_EQ(m.textEndX, 156);
+  EXPECT_EQ(m.textEndY, 50);
+}
+
+TEST(TextLayout, WaitsAfterEveryFullWidthCharacter) {
+  TextRecorder rec;
+  TestPage page(256, 160);
+  // Half-width characters, spaces and the full-width space do not wait; brackets do.
+  SjisText text("「あa い　う」");
+  MessageText m = Message(text.data(), 20, 2, true);
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 5, -1, false, rec.Env()));
+  EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{5, 5, 5, 5, 5}));
+
+  // A click (the wait set to 0) shows the rest at once: the callback still comes, with 0.
+  TextRecorder rec2;
+  TextRecorder::zeroWaitAfter = 2;
+  SjisText text2("あいうえ");
+  m = Message(text2.data(), 20, 2, true);
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 3, -1, false, rec2.Env()));
+  EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{3, 3, 0, 0}));
+
+  // "$n" drops the wait for the rest of the text.
+  TextRecorder rec3;
+  SjisText text3("あ$nいう");
+  m = Message(text3.data(), 20, 2, true);
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 4, -1, false, rec3.Env()));
+  EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{4, 0, 0}));
+  EXPECT_EQ(rec3.placed.size(), 3u);
+}
+
+TEST(TextLayout, CharacterLimitStopsTheText) {
+  TextRecorder rec;
+  TestPage page(256, 160);
+  SjisText text("あいう");
+  MessageText m = Message(text.data(), 20, 2, true);
+  m.charLimit = 2;
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
+  EXPECT_EQ(rec.placed.size(), 2u);
+  EXPECT_EQ(m.textEndX, 56);
+  EXPECT_EQ(text.str(), "あいう");  // no cut
+}
+
+TEST(TextLayout, OverflowCutsTheTextForGood) {
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    TextRecorder rec;
+    TestPage page(256, 160);
+    SjisText text("あいうえお");
+    MessageText m = Message(text.data(), 3, 1, true);
+    TextEnvironment env = rec.Env();
+    env.style.debugMode = debug;
+    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, env));
+    EXPECT_EQ(rec.placed, (std::vector<Placed>{{"あ", 0, 0}, {"い", 28, 0}}));
+    EXPECT_EQ(text.str(), "あい");
+    if (debug) {
+      ASSERT_EQ(rec.boxes.size(), 1u);
+      EXPECT_NE(rec.boxes[0].find("SCRIPT (1746)\nメッセージがあふれました"), std::string::npos) << rec.boxes[0];
+      EXPECT_EQ(TextRecorder::skipEnds, 1);
+    } else {
+      EXPECT_TRUE(rec.boxes.empty());
+      EXPECT_EQ(TextRecorder::skipEnds, 0);
+    }
+    // Laid out again the text stops at the cut, with no second box.
+    rec.placed.clear();
+    rec.boxes.clear();
+    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, env));
+    EXPECT_EQ(rec.placed.size(), 2u);
+    EXPECT_TRUE(rec.boxes.empty());
+  }
+  // Without auto-indent there is no box even in debug mode; the cut is the same.
+  TextRecorder rec;
+  TestPage page(256, 160);
+  SjisText text("あい\nう");
+  MessageText m = Message(text.data(), 8, 1, false);
+  TextEnvironment env = rec.Env();
+  env.style.debugMode = 1;
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, env));
+  EXPECT_TRUE(rec.boxes.empty());
+  EXPECT_EQ(text.str(), "あい\n");
+}
+
+TEST(TextLayout, BadControlCodeIsReportedOnceAndBecomesASpace) {
+  TextRecorder rec;
+  TestPage page(256, 160);
+  SjisText text("あ\\qい");
+  MessageText m = Message(text.data(), 8, 2, true);
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0], "SCRIPT (1799)\n不正な制御コード [q]");
+  EXPECT_EQ(text.str(), "あ\\ い");
+  EXPECT_EQ(rec.placed, (std::vector<Placed>{{"あ", 0, 0}, {"い", 28, 0}}));
+  rec.placed.clear();
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
+  EXPECT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.placed.size(), 2u);
+}
+
+// Broken text ends where it breaks: nothing behind the terminating NUL is read.
+TEST(TextLayout, TruncatedCodesEndTheText) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // Shift-JIS, with a NUL and more text behind it
+  } cases[] = {
+      {"trailing backslash", std::string("\x82\xA0\\\0\x82\xA2", 6)},
+      {"lead byte at the end", std::string("\x82\xA0\x82\0\x82\xA2", 6)},
+      {"unclosed ruby", std::string("\x82\xA0$r\x82\xA9\0\x82\xA2", 9)},
+      {"ruby ending in a lead byte", std::string("\x82\xA0$r\x82\0\x82\xA2", 8)},
+      {"lone dollar", std::string("\x82\xA0$\0\x82\xA2", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextRecorder rec;
+    TestPage page(256, 160);
+    std::vector<char> buf(c.bytes.begin(), c.bytes.end());
+    buf.push_back(0);
+    MessageText m = Message(buf.data(), 8, 2, true);
+    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
+    ASSERT_FALSE(rec.placed.empty());
+    EXPECT_EQ(rec.placed.front(), (Placed{"あ", 0, 0}));
+    for (const Placed& p : rec.placed) EXPECT_NE(p.ch, "い");
+    EXPECT_TRUE(rec.boxes.empty());
+  }
+}
+
+TEST(TextLayout, DegenerateLayoutsEnd) {
+  TextRecorder rec;
+  TestPage page(64, 64);
+  struct Case {
+    int cols, lines, advance, lineHeight;
+  } cases[] = {{0, 3, 28, 36}, {1, 1000000000, 28, 36}, {8, 3, 0, 36}, {8, 3, 28, 0}, {8, 0, 28, 36}};
+  for (const Case& c : cases) {
+    SjisText text("「あいうえおかきくけこ」");
+    MessageText m = Message(text.data(), c.cols, c.lines, true, c.advance);
+    m.lineHeight = c.lineHeight;
+    EXPECT_TRUE(LayOutMessage(m, &page.page, 0, 5, true, rec.Env()));
+  }
+}
+
+TEST(TextLayout, NamePlaceholdersExpandToTheHerosNames) {
+  struct Case {
+    const char* in;
+    size_t room;
+    const char* out;
+  } cases[] = {
+      {"●名●「やあ、▲氏▲●名●」", 64, "太郎「やあ、山田太郎」"},
+      {"名●名●●", 64, "名太郎●"},
+      {"●名●です", 8, "太郎で"},  // whole characters only
+      {"●名●", 4, ""},             // a name that does not fit is left out
+      {"ab", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::vector<char> out(c.room, 'x');
+    size_t len = ExpandNamePlaceholders(out.data(), c.room, Utf8ToSjis(c.in).c_str(), SJ("太郎"), SJ("山田"));
+    EXPECT_EQ(SjisToUtf8(out.data()), c.out);
+    EXPECT_EQ(len, strlen(out.data()));
+  }
+  // Empty names leave nothing; a lead byte at the very end is dropped.
+  char out[16];
+  ExpandNamePlaceholders(out, sizeof out, (Utf8ToSjis("▲氏▲あ") + "\x82").c_str(), "", "");
+  EXPECT_EQ(SjisToUtf8(out), "あ");
+}
+
+TEST(TextLayout, BracketSetsFollowTheScript) {
+  char savedIndent[1024], savedKinsoku[1024];
+  memcpy(savedIndent, IndentBrackets, sizeof savedIndent);
+  memcpy(savedKinsoku, KinsokuBrackets, sizeof savedKinsoku);
+  EXPECT_TRUE(IsBracket(true, SJ("「")));
+  EXPECT_FALSE(IsBracket(true, SJ("」")));
+  EXPECT_TRUE(IsBracket(false, SJ("」")));
+  strcpy(IndentBrackets, SJ("「『（"));
+  strcpy(KinsokuBrackets, SJ("」』。、"));
+  EXPECT_TRUE(IsBracket(true, SJ("（")));
+  EXPECT_TRUE(IsBracket(false, SJ("。")));
+  // Compared two bytes at a time: a pair straddling two brackets is no bracket.
+  char straddle[3] = {IndentBrackets[1], IndentBrackets[2], 0};
+  EXPECT_FALSE(IsBracket(true, straddle));
+
+  TextRecorder rec;
+  TestPage page(256, 160);
+  SjisText text("『あい。う");
+  MessageText m = Message(text.data(), 4, 3, true);
+  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
+  EXPECT_EQ(rec.placed, (std::vector<Placed>{{"『", 0, 0}, {"あ", 28, 0}, {"い", 56, 0}, {"。", 84, 0}, {"う", 0, 36}}));
+  memcpy(IndentBrackets, savedIndent, sizeof savedIndent);
+  memcpy(KinsokuBrackets, savedKinsoku, sizeof savedKinsoku);
+}
+
+TEST(TextLayout, LeadBytesAreTheEnginesOwn) {
+  int leads = 0;
+  for (int b = 0; b < 256; ++b) leads += IsLeadByte(static_cast<uint8_t>(b));
+  EXPECT_EQ(leads, (0xA0 - 0x81 + 1) + (0xFC - 0xC0 + 1));
+  EXPECT_TRUE(IsLeadByte(0xA0));
+  EXPECT_TRUE(IsLeadByte(0xC0));
+  EXPECT_FALSE(IsLeadByte(0xBF));
+  EXPECT_FALSE(IsLeadByte(0xFD));
+}
