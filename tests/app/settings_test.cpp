@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/settings.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/qt_app.h"
 #include "graphics/dib.h"
 #include "platform/boxes.h"
 #include "platform/sjis.h"
@@ -19,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-int g_argc = 1;
-char g_arg0[] = "kaleno";
-char* g_argv[] = {g_arg0, nullptr};
-
-void EnsureApp() {
-  if (QApplication::instance()) return;
-  static QApplication app(g_argc, g_argv);
-}
 
 // What the program writes into an empty folder: every written section in order
 // with its defaults (no "Editor" outside debug mode, 11 character entries).
@@ -199,11 +191,11 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApp();
+    EnsureQtApp();
     EnterAsProgramFolder(dir_.Path());
     DebugMode = 0;
     CharaVoiceEntries = 11;
-    form_ = std::make_unique<TMainForm>(1, g_argv, false);
+    form_ = std::make_unique<TMainForm>(1, KalenoArgv(), false);
   }
   void TearDown() override {
     SetBoxHook(nullptr);
@@ -413,7 +405,7 @@ TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
       fs::create_directory(ini);
     }
 
-    TMainForm form(1, g_argv, false);
+    TMainForm form(1, KalenoArgv(), false);
     std::vector<BoxRecord> boxes;
     SetBoxHook([&](const BoxRecord& r) {
       boxes.push_back(r);
