@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/settings.h"
 #include "files/system_error.h"
 #include "platform/glyphs.h"
 #include "platform/sjis.h"
@@ -196,8 +197,12 @@ void RenderLabelText(const TextPage& page, const char* text, const LogicalFont& 
 }
 
 TextStyle CurrentTextStyle() {
-  // The settings file and the debug tools are not wired in yet: their defaults.
   TextStyle s;
+  s.fontRim = FontRim;
+  s.windowAlpha = WindowAlpha;
+  s.readedLumi = MessageReadedLumi;
+  s.readedLumi2 = MessageReadedLumi2;
+  s.backgroundOff = 0;  // the debug tools' switch is not wired in yet
   s.debugMode = DebugMode;
   return s;
 }

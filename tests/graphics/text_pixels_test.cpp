@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
 #include "platform/glyphs.h"
 #include "text_support.h"
 
@@ -289,4 +290,22 @@ TEST(TextPixels, LabelsTakeFourteenPixelsPerByte) {
     for (int x = 0; x < fp.w; ++x) rim = rim || fp.Pixel(x, y) == 0x80000000u;
   EXPECT_TRUE(rim);
   EXPECT_TRUE(fp.FrameUntouched());
+}
+
+TEST(TextPixels, LiveStyleFollowsTheSettings) {
+  const int32_t saved[] = {FontRim, WindowAlpha, MessageReadedLumi, MessageReadedLumi2};
+  FontRim = 2;
+  WindowAlpha = 50;
+  MessageReadedLumi = 77;
+  MessageReadedLumi2 = 33;
+  TextEnvironment env = CurrentTextEnvironment();
+  EXPECT_EQ(env.style.fontRim, 2);
+  EXPECT_EQ(env.style.windowAlpha, 50);
+  EXPECT_EQ(env.style.readedLumi, 77);
+  EXPECT_EQ(env.style.readedLumi2, 33);
+  EXPECT_EQ(env.rubyFont.height, 14);
+  FontRim = saved[0];
+  WindowAlpha = saved[1];
+  MessageReadedLumi = saved[2];
+  MessageReadedLumi2 = saved[3];
 }
