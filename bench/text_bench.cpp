@@ -25,13 +25,14 @@ void BM_LayOutFullPage(benchmark::State& state) {
   TextEnvironment env;
   env.style.fontRim = static_cast<int32_t>(state.range(0));
   env.rubyFont = LogicalFont{SJ("ＭＳ ゴシック"), 14, 400, false};
+  const LogicalFont font{SJ("ＭＳ ゴシック"), 28, 400, false};
   std::vector<char> buf;
   for (auto _ : state) {
     buf.assign(text.begin(), text.end());
     buf.push_back(0);
     MessageText m;
     m.text = buf.data();
-    m.font = LogicalFont{SJ("ＭＳ ゴシック"), 28, 400, false};
+    m.font = &font;
     m.x = 100;
     m.y = 12;
     m.columns = 26;

@@ -38,16 +38,24 @@ std::shared_ptr<CGlyphFont> FontOf(const LogicalFont& f) {
   return GetGlyphFont(f.face.c_str(), f.height, f.weight, f.italic);
 }
 
-// One character of a message or label, with its rim when the settings want one.
-void DrawCell(const TextPage& page, CGlyphFont* font, const char* ch, uint32_t colour, int32_t advance,
+// One character of a message, with its rim when the settings want one. The target
+// is locked for this character only: the wait after it may present the picture.
+void DrawCell(const TextTarget& target, CGlyphFont* font, const char* ch, uint32_t colour, int32_t advance,
               int32_t x, int32_t y, const TextStyle& style, bool ruby) {
   if (DrawHook) DrawHook({x, y, CharCode(ch), ruby});
-  if (!font || !page.bits) return;
-  TextColours c = ChooseTextColours(colour, style);
-  DrawGlyph(page, *font, ch, c.grey, x, y);
-  if (RimRequired(style))
-    DrawRim(page, c.rim, x, y, advance + advance / 2 + 1, advance + 2, style.backgroundOff);
+  if (!font) return;
+  TextPage page = target.page;
+  if (target.lock && !target.lock(target.context, &page)) return;
+  if (page.bits) {
+    TextColours c = ChooseTextColours(colour, style);
+    DrawGlyph(page, *font, ch, c.grey, x, y);
+    if (RimRequired(style))
+      DrawRim(page, c.rim, x, y, advance + advance / 2 + 1, advance + 2, style.backgroundOff);
+  }
+  if (target.lock && target.unlock) target.unlock(target.context);
 }
+
+std::shared_ptr<CGlyphFont> FontOf(const LogicalFont* f) { return f ? FontOf(*f) : nullptr; }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -228,6 +236,14 @@ void SetTextDrawHook(std::function<void(const DrawnChar&)> hook) { DrawHook = st
 bool LayOutMessage(MessageText& t, const TextPage* page, int32_t wait, int32_t indent, bool shift,
                    const TextEnvironment& env) {
   if (!page) return false;
+  TextTarget target;
+  target.page = *page;
+  return LayOutMessage(t, &target, wait, indent, shift, env);
+}
+
+bool LayOutMessage(MessageText& t, const TextTarget* target, int32_t wait, int32_t indent, bool shift,
+                   const TextEnvironment& env) {
+  if (!target) return false;
   const int64_t adv = t.advance;
   const int64_t lh = adv > 28 ? 72 : t.lineHeight;
   const int64_t cols = t.columns, lines = t.lines;
@@ -238,7 +254,7 @@ bool LayOutMessage(MessageText& t, const TextPage* page, int32_t wait, int32_t i
   char* p = t.text;
   std::shared_ptr<CGlyphFont> font = FontOf(t.font);
   auto draw = [&](const char* ch, int64_t px, int64_t py, CGlyphFont* f, bool ruby) {
-    DrawCell(*page, f, ch, t.colour, t.advance, Clamp32(px), Clamp32(py), env.style, ruby);
+    DrawCell(*target, f, ch, t.colour, t.advance, Clamp32(px), Clamp32(py), env.style, ruby);
   };
   auto pause = [&] {
     if (env.wait) env.wait(&wait);

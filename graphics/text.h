@@ -76,7 +76,7 @@ void RenderLabelText(const TextPage& page, const char* text, const LogicalFont& 
 // What the layout reads from a message text sprite and writes back to it.
 struct MessageText {
   char* text = nullptr;  // NUL-terminated; the layout cuts it (overflow, bad codes)
-  LogicalFont font;
+  const LogicalFont* font = nullptr;  // null: laid out, nothing drawn
   uint32_t colour = 0xFFFFFF;
   int32_t charLimit = 10000;
   int32_t advance = 28;
@@ -104,10 +104,21 @@ TextEnvironment CurrentTextEnvironment();
 // The script engine registers its per-character wait here.
 void SetTextWaitCallback(TextWaitFn wait);
 
-// Lays `text` out into `page` (null: nothing is laid out, false). `wait` frames
-// after each full-width character; `indent` the hanging-indent column carried in
-// (-1 none); `shift`: the text starts the page, so characters landing on the
-// indent column move one column right.
+// Where the layout draws: a plain page, or a picture locked around each character
+// (a character whose lock fails is not drawn).
+struct TextTarget {
+  TextPage page;  // used as it is while `lock` is null
+  bool (*lock)(void* context, TextPage* page) = nullptr;
+  void (*unlock)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
+// Lays `text` out into the target (null: nothing is laid out, false). `wait`
+// frames after each full-width character; `indent` the hanging-indent column
+// carried in (-1 none); `shift`: the text starts the page, so characters landing
+// on the indent column move one column right.
+bool LayOutMessage(MessageText& text, const TextTarget* target, int32_t wait, int32_t indent, bool shift,
+                   const TextEnvironment& env);
 bool LayOutMessage(MessageText& text, const TextPage* page, int32_t wait, int32_t indent, bool shift,
                    const TextEnvironment& env);
 

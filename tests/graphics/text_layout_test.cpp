@@ -11,7 +11,7 @@ using Placed = TextRecorder::Placed;
 MessageText Message(char* text, int cols, int lines, bool autoIndent, int advance = 28) {
   MessageText m;
   m.text = text;
-  m.font = LogicalFont{SJ("ＭＳ ゴシック"), advance, 400, false};
+  m.font = Gothic(advance);
   m.advance = advance;
   m.lineHeight = 36;
   m.columns = cols;
@@ -95,7 +95,8 @@ TEST(TextLayout, PositionIsAddedAndNoTargetLaysNothingOut) {
   m.x = 100;
   m.y = 50;
   m.textEndX = -5;
-  EXPECT_FALSE(LayOutMessage(m, nullptr, 0, -1, false, rec.Env()));
+  EXPECT_FALSE(LayOutMessage(m, static_cast<const TextTarget*>(nullptr), 0, -1, false, rec.Env()));
+  EXPECT_FALSE(LayOutMessage(m, static_cast<const TextPage*>(nullptr), 0, -1, false, rec.Env()));
   EXPECT_TRUE(rec.placed.empty());
   EXPECT_EQ(m.textEndX, -5);
   ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
@@ -128,6 +129,65 @@ TEST(TextLayout, WaitsAfterEveryFullWidthCharacter) {
   ASSERT_TRUE(LayOutMessage(m, &page.page, 4, -1, false, rec3.Env()));
   EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{4, 0, 0}));
   EXPECT_EQ(rec3.placed.size(), 3u);
+}
+
+// A picture target is locked around each character only, so the wait after it may
+// present the picture; a character whose lock fails is skipped, the layout goes on.
+namespace {
+struct LockedPicture {
+  TestPage page{128, 64};
+  int locks = 0, unlocks = 0, failEvery = 0;
+  bool locked = false;
+  static LockedPicture* current;
+  static bool Lock(void* ctx, TextPage* out) {
+    auto* self = static_cast<LockedPicture*>(ctx);
+    ++self->locks;
+    if (self->failEvery && self->locks % self->failEvery == 0) return false;
+    self->locked = true;
+    *out = self->page.page;
+    return true;
+  }
+  static void Unlock(void* ctx) {
+    auto* self = static_cast<LockedPicture*>(ctx);
+    ++self->unlocks;
+    self->locked = false;
+  }
+  static void Wait(int32_t*) { EXPECT_FALSE(current->locked); }
+};
+LockedPicture* LockedPicture::current = nullptr;
+}  // namespace
+
+TEST(TextLayout, PictureTargetsAreLockedPerCharacter) {
+  TextRecorder rec;
+  LockedPicture pic;
+  LockedPicture::current = &pic;
+  TextTarget target;
+  target.lock = &LockedPicture::Lock;
+  target.unlock = &LockedPicture::Unlock;
+  target.context = &pic;
+  TextEnvironment env = rec.Env();
+  env.wait = &LockedPicture::Wait;
+  SjisText text("あいう");
+  MessageText m = Message(text.data(), 8, 2, true);
+  ASSERT_TRUE(LayOutMessage(m, &target, 1, -1, false, env));
+  EXPECT_EQ(pic.locks, 3);
+  EXPECT_EQ(pic.unlocks, 3);
+  EXPECT_FALSE(pic.page.Empty(0, 0, 84, 64));
+
+  // Every second lock fails: "い" is missing, "あ" and "う" are there.
+  LockedPicture failing;
+  failing.failEvery = 2;
+  LockedPicture::current = &failing;
+  target.context = &failing;
+  SjisText text2("あいう");
+  m = Message(text2.data(), 8, 2, true);
+  ASSERT_TRUE(LayOutMessage(m, &target, 1, -1, false, env));
+  EXPECT_EQ(failing.locks, 3);
+  EXPECT_EQ(failing.unlocks, 2);
+  EXPECT_FALSE(failing.page.Empty(0, 0, 28, 64));
+  EXPECT_TRUE(failing.page.Empty(28, 0, 56, 64));
+  EXPECT_FALSE(failing.page.Empty(56, 0, 84, 64));
+  EXPECT_EQ(m.textEndX, 84);
 }
 
 TEST(TextLayout, CharacterLimitStopsTheText) {

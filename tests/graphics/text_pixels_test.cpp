@@ -56,8 +56,6 @@ GlyphBitmap Levels(int w, int h, std::vector<uint8_t> levels) {
   return g;
 }
 
-LogicalFont Gothic(int height) { return LogicalFont{SJ("ＭＳ ゴシック"), height, 400, false}; }
-
 MessageText Line(char* text, uint32_t colour) {
   MessageText m;
   m.text = text;
@@ -271,7 +269,7 @@ TEST(TextPixels, LabelsTakeFourteenPixelsPerByte) {
   FramedPage fp(LabelWidth(label.c_str()), kLabelHeight);
   TextStyle style;
   style.fontRim = 1;
-  RenderLabelText(fp.page, label.c_str(), Gothic(28), 0xFFFFFF, style);
+  RenderLabelText(fp.page, label.c_str(), *Gothic(28), 0xFFFFFF, style);
   EXPECT_EQ(rec.placed, (std::vector<TextRecorder::Placed>{{"a", 0, 0}, {"あ", 28, 0}}));
   auto inkIn = [&](int x0, int x1) {
     for (int y = 0; y < kLabelHeight; ++y)
@@ -284,7 +282,7 @@ TEST(TextPixels, LabelsTakeFourteenPixelsPerByte) {
   EXPECT_TRUE(inkIn(28, 56));
   // A rim over the whole label when the settings want one.
   style.fontRim = 2;
-  RenderLabelText(fp.page, label.c_str(), Gothic(28), 0xFFFFFF, style);
+  RenderLabelText(fp.page, label.c_str(), *Gothic(28), 0xFFFFFF, style);
   bool rim = false;
   for (int y = 0; y < kLabelHeight; ++y)
     for (int x = 0; x < fp.w; ++x) rim = rim || fp.Pixel(x, y) == 0x80000000u;

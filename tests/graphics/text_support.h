@@ -2,6 +2,7 @@
 // recorder of what the layout draws and waits for.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct SjisText {
   char* data() { return buf.data(); }
   std::string str() const { return SjisToUtf8(buf.data()); }
 };
+
+// The settings' default face at a cell height; lives for the program.
+inline const LogicalFont* Gothic(int height) {
+  static std::map<int, LogicalFont> fonts;
+  auto it = fonts.try_emplace(height, LogicalFont{SJ("ＭＳ ゴシック"), height, 400, false}).first;
+  return &it->second;
+}
 
 inline uint32_t CodeOf(const char* utf8) {
   std::string s = Utf8ToSjis(utf8);
