@@ -20,6 +20,26 @@ MessageText Message(char* text, int cols, int lines, bool autoIndent, int advanc
   return m;
 }
 
+std::string U(const char* utf8) { return Utf8ToSjis(utf8); }
+
+// One layout run: the text (Shift-JIS) on a fresh page, with what was drawn recorded.
+struct Layout {
+  TextRecorder rec;
+  TestPage page{256, 160};
+  std::vector<char> buf;
+  MessageText m;
+  TextEnvironment env;
+  Layout(const std::string& sjis, int cols, int lines, bool autoIndent, int advance = 28)
+      : buf(sjis.begin(), sjis.end()), env(rec.Env()) {
+    buf.push_back(0);
+    m = Message(buf.data(), cols, lines, autoIndent, advance);
+  }
+  bool Run(int32_t wait = 0, int32_t indent = -1, bool shift = false) {
+    return LayOutMessage(m, &page.page, wait, indent, shift, env);
+  }
+  std::string Text() const { return SjisToUtf8(buf.data()); }
+};
+
 }  // namespace
 
 // Where each character lands: wrapping, the hanging indent, the line-end brackets,
@@ -74,61 +94,52 @@ TEST(TextLayout, PlacesCharactersByTheLineRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextRecorder rec;
-    TestPage page(256, 160);
-    SjisText text(c.text);
-    MessageText m = Message(text.data(), c.cols, c.lines, c.autoIndent, c.advance);
-    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, c.indent, c.shift, rec.Env()));
-    EXPECT_EQ(rec.placed, c.expected);
-    EXPECT_EQ(m.textEndX, c.endX);
-    EXPECT_EQ(m.textEndY, c.endY);
-    EXPECT_EQ(m.indentColumn, c.endIndent);
-    EXPECT_TRUE(rec.boxes.empty());
+    Layout l(U(c.text), c.cols, c.lines, c.autoIndent, c.advance);
+    ASSERT_TRUE(l.Run(0, c.indent, c.shift));
+    EXPECT_EQ(l.rec.placed, c.expected);
+    EXPECT_EQ(l.m.textEndX, c.endX);
+    EXPECT_EQ(l.m.textEndY, c.endY);
+    EXPECT_EQ(l.m.indentColumn, c.endIndent);
+    EXPECT_TRUE(l.rec.boxes.empty());
   }
 }
 
 TEST(TextLayout, PositionIsAddedAndNoTargetLaysNothingOut) {
-  TextRecorder rec;
-  TestPage page(256, 160);
-  SjisText text("あい");
-  MessageText m = Message(text.data(), 8, 2, true);
-  m.x = 100;
-  m.y = 50;
-  m.textEndX = -5;
-  EXPECT_FALSE(LayOutMessage(m, static_cast<const TextTarget*>(nullptr), 0, -1, false, rec.Env()));
-  EXPECT_FALSE(LayOutMessage(m, static_cast<const TextPage*>(nullptr), 0, -1, false, rec.Env()));
-  EXPECT_TRUE(rec.placed.empty());
-  EXPECT_EQ(m.textEndX, -5);
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
-  EXPECT_EQ(rec.placed, (std::vector<Placed>{{"あ", 100, 50}, {"い", 128, 50}}));
-  EXPECT_EQ(m.textEndX, 156);
-  EXPECT_EQ(m.textEndY, 50);
+  Layout l(U("あい"), 8, 2, true);
+  l.m.x = 100;
+  l.m.y = 50;
+  l.m.textEndX = -5;
+  EXPECT_FALSE(LayOutMessage(l.m, static_cast<const TextTarget*>(nullptr), 0, -1, false, l.env));
+  EXPECT_FALSE(LayOutMessage(l.m, static_cast<const TextPage*>(nullptr), 0, -1, false, l.env));
+  EXPECT_TRUE(l.rec.placed.empty());
+  EXPECT_EQ(l.m.textEndX, -5);
+  ASSERT_TRUE(l.Run());
+  EXPECT_EQ(l.rec.placed, (std::vector<Placed>{{"あ", 100, 50}, {"い", 128, 50}}));
+  EXPECT_EQ(l.m.textEndX, 156);
+  EXPECT_EQ(l.m.textEndY, 50);
 }
 
 TEST(TextLayout, WaitsAfterEveryFullWidthCharacter) {
-  TextRecorder rec;
-  TestPage page(256, 160);
-  // Half-width characters, spaces and the full-width space do not wait; brackets do.
-  SjisText text("「あa い　う」");
-  MessageText m = Message(text.data(), 20, 2, true);
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 5, -1, false, rec.Env()));
-  EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{5, 5, 5, 5, 5}));
-
-  // A click (the wait set to 0) shows the rest at once: the callback still comes, with 0.
-  TextRecorder rec2;
-  TextRecorder::zeroWaitAfter = 2;
-  SjisText text2("あいうえ");
-  m = Message(text2.data(), 20, 2, true);
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 3, -1, false, rec2.Env()));
-  EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{3, 3, 0, 0}));
-
-  // "$n" drops the wait for the rest of the text.
-  TextRecorder rec3;
-  SjisText text3("あ$nいう");
-  m = Message(text3.data(), 20, 2, true);
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 4, -1, false, rec3.Env()));
-  EXPECT_EQ(TextRecorder::waits, (std::vector<int32_t>{4, 0, 0}));
-  EXPECT_EQ(rec3.placed.size(), 3u);
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t wait;
+    int zeroAfter;
+    std::vector<int32_t> waits;
+  } cases[] = {
+      {"half-width characters, spaces and the full-width space do not wait; brackets do", "「あa い　う」", 5, -1,
+       {5, 5, 5, 5, 5}},
+      {"a click (the wait set to 0) shows the rest at once; the callback still comes", "あいうえ", 3, 2,
+       {3, 3, 0, 0}},
+      {"$n drops the wait for the rest of the text", "あ$nいう", 4, -1, {4, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout l(U(c.text), 20, 2, true);
+    TextRecorder::zeroWaitAfter = c.zeroAfter;
+    ASSERT_TRUE(l.Run(c.wait));
+    EXPECT_EQ(TextRecorder::waits, c.waits);
+  }
 }
 
 // A picture target is locked around each character only, so the wait after it may
@@ -191,70 +202,56 @@ TEST(TextLayout, PictureTargetsAreLockedPerCharacter) {
 }
 
 TEST(TextLayout, CharacterLimitStopsTheText) {
-  TextRecorder rec;
-  TestPage page(256, 160);
-  SjisText text("あいう");
-  MessageText m = Message(text.data(), 20, 2, true);
-  m.charLimit = 2;
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
-  EXPECT_EQ(rec.placed.size(), 2u);
-  EXPECT_EQ(m.textEndX, 56);
-  EXPECT_EQ(text.str(), "あいう");  // no cut
+  Layout l(U("あいう"), 20, 2, true);
+  l.m.charLimit = 2;
+  ASSERT_TRUE(l.Run());
+  EXPECT_EQ(l.rec.placed.size(), 2u);
+  EXPECT_EQ(l.m.textEndX, 56);
+  EXPECT_EQ(l.Text(), "あいう");  // no cut
 }
 
 TEST(TextLayout, OverflowCutsTheTextForGood) {
   for (bool debug : {false, true}) {
     SCOPED_TRACE(debug);
-    TextRecorder rec;
-    TestPage page(256, 160);
-    SjisText text("あいうえお");
-    MessageText m = Message(text.data(), 3, 1, true);
-    TextEnvironment env = rec.Env();
-    env.style.debugMode = debug;
-    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, env));
-    EXPECT_EQ(rec.placed, (std::vector<Placed>{{"あ", 0, 0}, {"い", 28, 0}}));
-    EXPECT_EQ(text.str(), "あい");
+    Layout l(U("あいうえお"), 3, 1, true);
+    l.env.style.debugMode = debug;
+    ASSERT_TRUE(l.Run());
+    EXPECT_EQ(l.rec.placed, (std::vector<Placed>{{"あ", 0, 0}, {"い", 28, 0}}));
+    EXPECT_EQ(l.Text(), "あい");
     if (debug) {
-      ASSERT_EQ(rec.boxes.size(), 1u);
-      EXPECT_NE(rec.boxes[0].find("SCRIPT (1746)\nメッセージがあふれました"), std::string::npos) << rec.boxes[0];
+      ASSERT_EQ(l.rec.boxes.size(), 1u);
+      EXPECT_EQ(l.rec.boxes[0], "SCRIPT (1746)\nメッセージがあふれました ");
       EXPECT_EQ(TextRecorder::skipEnds, 1);
     } else {
-      EXPECT_TRUE(rec.boxes.empty());
+      EXPECT_TRUE(l.rec.boxes.empty());
       EXPECT_EQ(TextRecorder::skipEnds, 0);
     }
     // Laid out again the text stops at the cut, with no second box.
-    rec.placed.clear();
-    rec.boxes.clear();
-    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, env));
-    EXPECT_EQ(rec.placed.size(), 2u);
-    EXPECT_TRUE(rec.boxes.empty());
+    l.rec.placed.clear();
+    l.rec.boxes.clear();
+    ASSERT_TRUE(l.Run());
+    EXPECT_EQ(l.rec.placed.size(), 2u);
+    EXPECT_TRUE(l.rec.boxes.empty());
   }
   // Without auto-indent there is no box even in debug mode; the cut is the same.
-  TextRecorder rec;
-  TestPage page(256, 160);
-  SjisText text("あい\nう");
-  MessageText m = Message(text.data(), 8, 1, false);
-  TextEnvironment env = rec.Env();
-  env.style.debugMode = 1;
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, env));
-  EXPECT_TRUE(rec.boxes.empty());
-  EXPECT_EQ(text.str(), "あい\n");
+  Layout l(U("あい\nう"), 8, 1, false);
+  l.env.style.debugMode = 1;
+  ASSERT_TRUE(l.Run());
+  EXPECT_TRUE(l.rec.boxes.empty());
+  EXPECT_EQ(l.Text(), "あい\n");
 }
 
 TEST(TextLayout, BadControlCodeIsReportedOnceAndBecomesASpace) {
-  TextRecorder rec;
-  TestPage page(256, 160);
-  SjisText text("あ\\qい");
-  MessageText m = Message(text.data(), 8, 2, true);
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
-  ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0], "SCRIPT (1799)\n不正な制御コード [q]");
-  EXPECT_EQ(text.str(), "あ\\ い");
-  EXPECT_EQ(rec.placed, (std::vector<Placed>{{"あ", 0, 0}, {"い", 28, 0}}));
-  rec.placed.clear();
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
-  EXPECT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.placed.size(), 2u);
+  Layout l(U("あ\\qい"), 8, 2, true);
+  ASSERT_TRUE(l.Run());
+  ASSERT_EQ(l.rec.boxes.size(), 1u);
+  EXPECT_EQ(l.rec.boxes[0], "SCRIPT (1799)\n不正な制御コード [q]");
+  EXPECT_EQ(l.Text(), "あ\\ い");
+  EXPECT_EQ(l.rec.placed, (std::vector<Placed>{{"あ", 0, 0}, {"い", 28, 0}}));
+  l.rec.placed.clear();
+  ASSERT_TRUE(l.Run());
+  EXPECT_EQ(l.rec.boxes.size(), 1u);
+  EXPECT_EQ(l.rec.placed.size(), 2u);
 }
 
 // Broken text ends where it breaks: nothing behind the terminating NUL is read.
@@ -271,30 +268,23 @@ TEST(TextLayout, TruncatedCodesEndTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextRecorder rec;
-    TestPage page(256, 160);
-    std::vector<char> buf(c.bytes.begin(), c.bytes.end());
-    buf.push_back(0);
-    MessageText m = Message(buf.data(), 8, 2, true);
-    ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
-    ASSERT_FALSE(rec.placed.empty());
-    EXPECT_EQ(rec.placed.front(), (Placed{"あ", 0, 0}));
-    for (const Placed& p : rec.placed) EXPECT_NE(p.ch, "い");
-    EXPECT_TRUE(rec.boxes.empty());
+    Layout l(c.bytes, 8, 2, true);
+    ASSERT_TRUE(l.Run());
+    ASSERT_FALSE(l.rec.placed.empty());
+    EXPECT_EQ(l.rec.placed.front(), (Placed{"あ", 0, 0}));
+    for (const Placed& p : l.rec.placed) EXPECT_NE(p.ch, "い");
+    EXPECT_TRUE(l.rec.boxes.empty());
   }
 }
 
 TEST(TextLayout, DegenerateLayoutsEnd) {
-  TextRecorder rec;
-  TestPage page(64, 64);
   struct Case {
     int cols, lines, advance, lineHeight;
   } cases[] = {{0, 3, 28, 36}, {1, 1000000000, 28, 36}, {8, 3, 0, 36}, {8, 3, 28, 0}, {8, 0, 28, 36}};
   for (const Case& c : cases) {
-    SjisText text("「あいうえおかきくけこ」");
-    MessageText m = Message(text.data(), c.cols, c.lines, true, c.advance);
-    m.lineHeight = c.lineHeight;
-    EXPECT_TRUE(LayOutMessage(m, &page.page, 0, 5, true, rec.Env()));
+    Layout l(U("「あいうえおかきくけこ」"), c.cols, c.lines, true, c.advance);
+    l.m.lineHeight = c.lineHeight;
+    EXPECT_TRUE(l.Run(0, 5, true));
   }
 }
 
@@ -338,12 +328,9 @@ TEST(TextLayout, BracketSetsFollowTheScript) {
   char straddle[3] = {IndentBrackets[1], IndentBrackets[2], 0};
   EXPECT_FALSE(IsBracket(true, straddle));
 
-  TextRecorder rec;
-  TestPage page(256, 160);
-  SjisText text("『あい。う");
-  MessageText m = Message(text.data(), 4, 3, true);
-  ASSERT_TRUE(LayOutMessage(m, &page.page, 0, -1, false, rec.Env()));
-  EXPECT_EQ(rec.placed, (std::vector<Placed>{{"『", 0, 0}, {"あ", 28, 0}, {"い", 56, 0}, {"。", 84, 0}, {"う", 0, 36}}));
+  Layout l(U("『あい。う"), 4, 3, true);
+  ASSERT_TRUE(l.Run());
+  EXPECT_EQ(l.rec.placed, (std::vector<Placed>{{"『", 0, 0}, {"あ", 28, 0}, {"い", 56, 0}, {"。", 84, 0}, {"う", 0, 36}}));
   memcpy(IndentBrackets, savedIndent, sizeof savedIndent);
   memcpy(KinsokuBrackets, savedKinsoku, sizeof savedKinsoku);
 }

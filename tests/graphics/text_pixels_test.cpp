@@ -56,16 +56,25 @@ GlyphBitmap Levels(int w, int h, std::vector<uint8_t> levels) {
   return g;
 }
 
-MessageText Line(char* text, uint32_t colour) {
+// One line of text laid out on a framed page, with what was drawn recorded.
+struct LineRun {
+  TextRecorder rec;
+  FramedPage fp;
+  SjisText text;
   MessageText m;
-  m.text = text;
-  m.font = Gothic(28);
-  m.colour = colour;
-  m.columns = 20;
-  m.lines = 2;
-  m.autoIndent = 1;
-  return m;
-}
+  TextEnvironment env;
+  LineRun(int w, int h, const char* utf8, uint32_t colour, int x, int y) : fp(w, h), text(utf8), env(rec.Env()) {
+    m.text = text.data();
+    m.font = Gothic(28);
+    m.colour = colour;
+    m.columns = 20;
+    m.lines = 2;
+    m.autoIndent = 1;
+    m.x = x;
+    m.y = y;
+  }
+  bool Run() { return LayOutMessage(m, &fp.page, 0, -1, false, env); }
+};
 
 }  // namespace
 
@@ -172,20 +181,14 @@ TEST(TextPixels, RenderedLineHoldsTheFontsGlyphs) {
   } colours[] = {{0xFFFFFF, 128, 255}, {0x646464, 100, 100}, {0x010101, 300, 44}};
   for (auto col : colours) {
     SCOPED_TRACE(col.colour);
-    TextRecorder rec;
-    FramedPage fp(160, 80);
-    SjisText text("あA。");
-    MessageText m = Line(text.data(), col.colour);
-    m.x = 10;
-    m.y = 20;
-    TextEnvironment env = rec.Env();
-    env.style.readedLumi = col.lumi;
-    ASSERT_TRUE(LayOutMessage(m, &fp.page, 0, -1, false, env));
-    ASSERT_EQ(rec.placed.size(), 3u);
+    LineRun run(160, 80, "あA。", col.colour, 10, 20);
+    run.env.style.readedLumi = col.lumi;
+    ASSERT_TRUE(run.Run());
+    ASSERT_EQ(run.rec.placed.size(), 3u);
     // The expected page: each glyph's box in drawing order, its blank levels clear.
     std::vector<uint32_t> want(160 * 80, 0);
     long ink = 0;
-    for (const auto& p : rec.placed) {
+    for (const auto& p : run.rec.placed) {
       const GlyphBitmap* g = font->Glyph(CodeOf(p.ch.c_str()));
       ASSERT_NE(g, nullptr);
       int left = p.x + g->originX, top = p.y + font->Ascent() - g->originY;
@@ -200,8 +203,8 @@ TEST(TextPixels, RenderedLineHoldsTheFontsGlyphs) {
     }
     EXPECT_GT(ink, 150);
     for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 160; ++x) ASSERT_EQ(fp.Pixel(x, y), want[y * 160 + x]) << x << "," << y;
-    EXPECT_TRUE(fp.FrameUntouched());
+      for (int x = 0; x < 160; ++x) ASSERT_EQ(run.fp.Pixel(x, y), want[y * 160 + x]) << x << "," << y;
+    EXPECT_TRUE(run.fp.FrameUntouched());
   }
 }
 
@@ -212,17 +215,12 @@ TEST(TextPixels, RimsAreDrawnInTheTextColours) {
     uint32_t rim;
   } cases[] = {{0xFFFFFF, 0, 0x80000000u}, {0x808080, 0, 0x80292929u}, {0xFFFFFF, 1, 0xFE000000u}};
   for (auto c : cases) {
-    TextRecorder rec;
-    FramedPage fp(120, 60);
-    SjisText text("あ");
-    MessageText m = Line(text.data(), c.colour);
-    m.x = 4;
-    m.y = 4;
-    TextEnvironment env = rec.Env();
-    env.style.fontRim = 2;
-    env.style.readedLumi2 = 41;  // odd: no faint glyph pixel (grey 2L) takes the rim's colour
-    env.style.backgroundOff = c.backgroundOff;
-    ASSERT_TRUE(LayOutMessage(m, &fp.page, 0, -1, false, env));
+    LineRun run(120, 60, "あ", c.colour, 4, 4);
+    run.env.style.fontRim = 2;
+    run.env.style.readedLumi2 = 41;  // odd: no faint glyph pixel (grey 2L) takes the rim's colour
+    run.env.style.backgroundOff = c.backgroundOff;
+    ASSERT_TRUE(run.Run());
+    FramedPage& fp = run.fp;
     int rims = 0, others = 0;
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 120; ++x) {
@@ -245,14 +243,11 @@ TEST(TextPixels, RimsAreDrawnInTheTextColours) {
 }
 
 TEST(TextPixels, RubyAndTextAtThePageTopAreClipped) {
-  TextRecorder rec;
-  FramedPage fp(60, 30);
-  SjisText text("$rかなかな$あいう");
-  MessageText m = Line(text.data(), 0xFFFFFF);
-  m.columns = 2;
-  TextEnvironment env = rec.Env();
-  env.style.fontRim = 2;
-  ASSERT_TRUE(LayOutMessage(m, &fp.page, 0, -1, false, env));
+  LineRun run(60, 30, "$rかなかな$あいう", 0xFFFFFF, 0, 0);
+  run.m.columns = 2;
+  run.env.style.fontRim = 2;
+  ASSERT_TRUE(run.Run());
+  FramedPage& fp = run.fp;
   EXPECT_TRUE(fp.FrameUntouched());
   // The second ruby line lies on the page: its pixels are there.
   bool rubyInk = false;
