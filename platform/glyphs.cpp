@@ -184,14 +184,14 @@ bool CGlyphFont::Open(const char* faceSjis, int32_t cellHeight, int32_t weight, 
   std::string family = faceSjis ? SjisToUtf8(faceSjis) : std::string();
   // The named face (for Shift-JIS text, as the logical font's character set asks),
   // then any Japanese font, then any font at all.
+  const std::string none;
   const struct {
-    const std::string* family;
+    const std::string& family;
     bool japanese;
-  } tries[] = {{&family, true}, {nullptr, true}, {nullptr, false}};
-  static const std::string none;
+  } tries[] = {{family, true}, {none, true}, {none, false}};
   for (const auto& t : tries) {
     FontFile file;
-    if (!MatchFont(t.family ? *t.family : none, t.japanese, weight, italic, &file)) continue;
+    if (!MatchFont(t.family, t.japanese, weight, italic, &file)) continue;
     if ((main_ = OpenSizedFace(file, cellHeight, weight, italic, &ascent_, &height_))) break;
   }
   if (!main_) return false;
