@@ -32,6 +32,7 @@ bool CArcFile::Open(const char* path, bool scrambled) {
   if (scrambled) Scramble(index.get(), bytes);
   for (uint32_t i = 0; i < count; ++i) index[i].Name[sizeof index[i].Name - 1] = 0;
   file_ = std::move(file);
+  fileSize_ = size;
   index_ = std::move(index);
   count_ = static_cast<int32_t>(count);
   current_ = -1;
@@ -47,6 +48,7 @@ void CArcFile::Close() {
   patch_.reset();
   file_.reset();
   index_.reset();
+  fileSize_ = 0;
   count_ = 0;
   current_ = -1;
 }
@@ -94,6 +96,13 @@ uint32_t CArcFile::EntrySize() const {
   if (current_ == -2) return patch_ ? patch_->EntrySize() : 0;
   if (!IsOpen() || current_ < 0) return 0;
   return index_[current_].Size;
+}
+
+bool CArcFile::EntryWithinFile() const {
+  if (current_ == -2) return patch_ && patch_->EntryWithinFile();
+  if (!IsOpen() || current_ < 0) return false;
+  const tagARC_ENTRY& e = index_[current_];
+  return e.Offset <= fileSize_ && e.Size <= fileSize_ - e.Offset;
 }
 
 const char* CArcFile::EntryName(int32_t entry) const {

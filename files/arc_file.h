@@ -49,6 +49,9 @@ class CArcFile {
   uint32_t Read(void* buffer, uint32_t count);
   // Size of the current entry; 0 without one.
   uint32_t EntrySize() const;
+  // Whether the current entry lies wholly within the archive file; readers
+  // refuse one that does not before making room for it.
+  bool EntryWithinFile() const;
   // Readers call it after each entry; Find and Select call it first.
   void EndRead() {}
 
@@ -63,6 +66,7 @@ class CArcFile {
   bool SeekToEntry(int32_t entry);
 
   std::unique_ptr<CFile> file_;
+  uint32_t fileSize_ = 0;
   int32_t count_ = 0;
   int32_t current_ = -1;
   std::unique_ptr<tagARC_ENTRY[]> index_;

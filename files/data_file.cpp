@@ -34,6 +34,8 @@ DataFileError ReadEntry(CArcFile& arc, std::vector<uint8_t>& out) {
   DataFileError r = DataFileError::None;
   if (size == 0)
     r = DataFileError::Empty;
+  else if (!arc.EntryWithinFile())
+    r = DataFileError::ShortRead;
   else if (!Allocate(out, size))
     r = DataFileError::NoMemory;
   else if (arc.Read(out.data(), size) != size)

@@ -147,12 +147,15 @@ TEST_F(DataFileTest, BrokenFilesAndEntriesFailWithTheirReason) {
   WriteFile("cg/zero.bmp", sized(0, "\xff" "abcdefgh"));
   WriteFile("cg/huge.bmp", sized(1000000, "\xff" "abcdefgh"));
   WriteFile("cg/short_stream.bmp", sized(9, "\x07" "abc"));  // gives 3 of 9 bytes
-  std::string archive = ArchiveWriter().AddPicture("empty.psd", "").AddPicture("ok.psd", "8BPS").Bytes(true);
-  // Point the second entry past the end of the file.
-  std::string index = Scrambled(archive.substr(16, 64));
-  uint32_t far = 1 << 20;
+  std::string archive =
+      ArchiveWriter().AddPicture("empty.psd", "").AddPicture("far.psd", "8BPS").AddPicture("huge.psd", "8BPS").Bytes(true);
+  // Point the second entry past the end of the file and make the third one huge:
+  // both fail before any room is made for them.
+  std::string index = Scrambled(archive.substr(16, 96));
+  uint32_t far = 1 << 20, huge = 0xFFFFFFF0u;
   memcpy(&index[32], &far, 4);
-  archive.replace(16, 64, Scrambled(index));
+  memcpy(&index[64 + 4], &huge, 4);
+  archive.replace(16, 96, Scrambled(index));
   WriteFile("cg.dat", archive);
   OpenArchives();
   struct Case {
@@ -163,7 +166,8 @@ TEST_F(DataFileTest, BrokenFilesAndEntriesFailWithTheirReason) {
       {"cg\\missing.bmp", DataFileKind::Bmp, DataFileError::NotFound},
       {"cg\\empty.bmp", DataFileKind::Bmp, DataFileError::Empty},
       {"cg\\empty.psd", DataFileKind::Psd, DataFileError::Empty},
-      {"cg\\ok.psd", DataFileKind::Psd, DataFileError::ShortRead},
+      {"cg\\far.psd", DataFileKind::Psd, DataFileError::ShortRead},
+      {"cg\\huge.psd", DataFileKind::Psd, DataFileError::ShortRead},
       {"cg\\one.bmp", DataFileKind::Bmp, DataFileError::BadPacked},
       {"cg\\three.psd", DataFileKind::Psd, DataFileError::BadPacked},
       {"cg\\zero.bmp", DataFileKind::Bmp, DataFileError::BadPacked},

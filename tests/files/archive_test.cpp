@@ -165,11 +165,16 @@ TEST_F(ArchiveTest, BrokenArchivesAreRefusedCleanly) {
                            ArcIndexRecord(0xFFFFFFF0u, 8, "far") + "data");
   ASSERT_TRUE(arc.Open("odd.dat", false));
   EXPECT_STREQ(arc.EntryName(0), name24.substr(0, 23).c_str());
-  EXPECT_EQ(FindAndRead(arc, ("x\\" + name24.substr(0, 23)).c_str()), "data");
+  ASSERT_TRUE(arc.Find(("x\\" + name24.substr(0, 23)).c_str()));
+  EXPECT_TRUE(arc.EntryWithinFile());
+  EXPECT_EQ(ReadCurrent(arc), "data");
   EXPECT_FALSE(arc.Find(("x\\" + name24).c_str()));
+  EXPECT_FALSE(arc.EntryWithinFile());
   ASSERT_TRUE(arc.Find("x\\long"));
   EXPECT_EQ(arc.EntrySize(), 100u);
+  EXPECT_FALSE(arc.EntryWithinFile());
   EXPECT_EQ(ReadCurrent(arc), "data");
   ASSERT_TRUE(arc.Find("x\\far"));
+  EXPECT_FALSE(arc.EntryWithinFile());
   EXPECT_EQ(ReadCurrent(arc), "");
 }
