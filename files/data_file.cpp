@@ -73,17 +73,20 @@ CArcFile* ArchiveOf(DataFileKind kind) {
   return nullptr;
 }
 
-DataFileError ReadDataFile(const char* path, DataFileKind kind, std::vector<uint8_t>& out) {
+DataFileError ReadDataFile(const char* path, DataFileKind kind, std::vector<uint8_t>& out, DataFileSource* source) {
   out.clear();
-  bool fromArchive = false;
+  DataFileSource from = DataFileSource::None;
+  if (!source) source = &from;
+  *source = DataFileSource::None;
   DataFileError r;
   CFile loose;
   if (loose.Open(path, GENERIC_READ)) {
+    *source = DataFileSource::Loose;
     r = ReadLoose(loose, out);
   } else {
     CArcFile* arc = ArchiveOf(kind);
     if (!arc || !arc->Find(path)) return DataFileError::NotFound;
-    fromArchive = true;
+    *source = DataFileSource::Archive;
     r = ReadEntry(*arc, out);
   }
   if (r == DataFileError::None) {
@@ -91,7 +94,7 @@ DataFileError ReadDataFile(const char* path, DataFileKind kind, std::vector<uint
       case DataFileKind::Script: DescrambleScript(out.data(), out.size()); break;
       case DataFileKind::Bmp:
       case DataFileKind::Psd:
-        if (fromArchive) Scramble(out.data(), std::min(out.size(), kPictureHeadSize));
+        if (*source == DataFileSource::Archive) Scramble(out.data(), std::min(out.size(), kPictureHeadSize));
         r = UnpackPicture(kind, out);
         break;
       case DataFileKind::Sound: break;

@@ -22,9 +22,13 @@ enum class DataFileError {
               // more than the stream can give
 };
 
+// Where the bytes came from (callers that word their errors by it).
+enum class DataFileSource { None, Loose, Archive };
+
 // Fills `out` with the file's bytes; on failure `out` is empty. Pictures come
 // out unpacked: the data size is the unpacked size.
-DataFileError ReadDataFile(const char* path, DataFileKind kind, std::vector<uint8_t>& out);
+DataFileError ReadDataFile(const char* path, DataFileKind kind, std::vector<uint8_t>& out,
+                           DataFileSource* source = nullptr);
 
 // The archive that holds files of this kind (null before start-up made it).
 class CArcFile;

@@ -124,6 +124,7 @@ int32_t CReadList::VoiceReadId(const char* script, int32_t position, bool& limit
 
 bool CReadList::Save(const char* path) {
   if (count_ == 0) return true;
+  if (!path) return false;
   std::vector<uint8_t> bytes;
   for (int32_t i = 0; i < count_ && scripts_[i].Script; ++i) {
     const tagREAD_SCRIPT& r = scripts_[i];

@@ -50,7 +50,7 @@ class DataFileTest : public ::testing::Test {
   }
   std::string Read(const char* path, DataFileKind kind, DataFileError want = DataFileError::None) {
     std::vector<uint8_t> out{1, 2, 3};
-    DataFileError r = ReadDataFile(path, kind, out);
+    DataFileError r = ReadDataFile(path, kind, out, &source);
     EXPECT_EQ(r, want) << path;
     if (r != DataFileError::None) {
       EXPECT_TRUE(out.empty()) << path;
@@ -58,6 +58,7 @@ class DataFileTest : public ::testing::Test {
     return AsString(out);
   }
   TempDir dir{"data-file"};
+  DataFileSource source = DataFileSource::None;
 };
 
 TEST_F(DataFileTest, PicturesReadBackAsTheirPlainFileFromEverySource) {
@@ -102,12 +103,15 @@ TEST_F(DataFileTest, LooseFileBeatsThePatchWhichBeatsTheMainArchive) {
   ArchiveWriter().AddPicture("p.bmp", "BM patch", true).Write("cg2.dat", true);
   OpenArchives();
   EXPECT_EQ(Read("scr\\a.scr", DataFileKind::Script), "loose a");
+  EXPECT_EQ(source, DataFileSource::Loose);
   EXPECT_EQ(Read("scr\\b.scr", DataFileKind::Script), "patch b");
+  EXPECT_EQ(source, DataFileSource::Archive);
   EXPECT_EQ(Read("scr\\c.scr", DataFileKind::Script), "main c");
   EXPECT_EQ(Read("wav\\x.wav", DataFileKind::Sound), "patch");
   EXPECT_EQ(Read("cg\\p.bmp", DataFileKind::Bmp), "BM patch");
   // Each kind reads its own archive only.
   Read("cg\\c.scr", DataFileKind::Bmp, DataFileError::NotFound);
+  EXPECT_EQ(source, DataFileSource::None);
 
   // Without its main archive the patch is never searched.
   std::filesystem::remove("scr.dat");
