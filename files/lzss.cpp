@@ -36,11 +36,11 @@ size_t DecodeLzss(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize
         k = std::min(len, d - n);
         memset(out + n, 0, k);
       }
-      uint8_t* dst = out + n;
-      if (d >= len - k) {
-        memcpy(dst + k, dst + k - d, len - k);
+      // From here on n + k >= d: every source byte is in the output.
+      if (k < len && d >= len - k) {
+        memcpy(out + n + k, out + (n + k - d), len - k);
       } else {
-        for (; k < len; ++k) dst[k] = dst[k - d];  // overlapping: byte by byte
+        for (; k < len; ++k) out[n + k] = out[n + k - d];  // overlapping: byte by byte
       }
       n += len;
     }
@@ -49,12 +49,12 @@ size_t DecodeLzss(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize
 }
 
 std::vector<uint8_t> EncodeLzss(const uint8_t* in, size_t size) {
-  constexpr size_t kHashSize = 1 << 16;
+  constexpr size_t kHashSize = 1 << 12;
   constexpr int kChainLimit = 48;
   std::vector<int64_t> head(kHashSize, -1), prev(size, -1);
   auto hash = [&](size_t pos) {
     uint32_t v = in[pos] | (in[pos + 1] << 8) | (in[pos + 2] << 16);
-    return (v * 2654435761u) >> 16;
+    return (v * 2654435761u) >> 20;
   };
   auto insert = [&](size_t pos) {
     if (pos + kMinMatch > size) return;
