@@ -210,7 +210,9 @@ bool TMainForm::FormCloseQuery() {
   // A settings file that cannot be written is reported by SaveSettings; the quit
   // still completes and the read registry is still saved.
   SaveSettings();
-  ReadList.Save("SaveXXX.dat");
+  if (!ReadList.Save("SaveXXX.dat"))
+    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat").c_str(),
+                   kVersionCaption, MB_OK | MB_ICONERROR);
   Terminating = 1;
   return true;
 }
