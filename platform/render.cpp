@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
 bool g_unavailable = false;
 
-// Rows start on 32-byte boundaries, so callers must honour the pitch.
-int32_t PitchFor(int32_t w) { return ((w * 4 + 31) / 32) * 32; }
+// Rows start on 64-byte boundaries, so callers must honour the pitch.
+int32_t PitchFor(int32_t w) { return ((w * 4 + 63) / 64) * 64; }
 
 // Each 16-bit lane of x (at most 65025) divided by 255, rounded to nearest.
 inline uint32_t Div255Lanes(uint32_t x) {
@@ -61,9 +62,9 @@ struct Target {
 
 // Scale 1, no rotation, whole-pixel translation: every texel lands on one
 // pixel, so no filtering takes place.
-void DrawExact(const Target& t, const CRenderTexture* tex, int32_t ox, int32_t oy, const Modulation& mod) {
-  int32_t x0 = std::max(ox, 0), x1 = std::min(ox + tex->Width(), t.w);
-  int32_t y0 = std::max(oy, 0), y1 = std::min(oy + tex->Height(), t.h);
+void DrawExact(const Target& t, const CTexture* tex, int32_t ox, int32_t oy, const Modulation& mod) {
+  int32_t x0 = std::max(ox, 0), x1 = std::min(ox + tex->width, t.w);
+  int32_t y0 = std::max(oy, 0), y1 = std::min(oy + tex->height, t.h);
   for (int32_t y = y0; y < y1; ++y) {
     const uint32_t* src = tex->Row(y - oy) + (x0 - ox);
     uint32_t* dst = t.device->TargetRow(y) + x0;
@@ -85,9 +86,9 @@ void DrawExact(const Target& t, const CRenderTexture* tex, int32_t ox, int32_t o
 
 // Any affine mapping: each covered pixel centre maps back into the texture and
 // is sampled bilinearly (texel centres at half texels, edges clamped).
-void DrawMapped(const Target& t, const CRenderTexture* tex, double sx, double sy, double cx, double cy,
+void DrawMapped(const Target& t, const CTexture* tex, double sx, double sy, double cx, double cy,
                 double rot, double tx, double ty, const Modulation& mod) {
-  const int32_t w = tex->Width(), h = tex->Height();
+  const int32_t w = tex->width, h = tex->height;
   const double c = std::cos(rot), s = std::sin(rot);
   // Forward mapping of the corners gives the pixels to visit.
   double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
@@ -160,33 +161,20 @@ void SetRenderUnavailable(bool unavailable) { g_unavailable = unavailable; }
 
 // ---------------------------------------------------------------- textures
 
-CRenderTexture::CRenderTexture(CRenderDevice* device, int32_t w, int32_t h, bool renderTarget)
-    : device_(device), width_(w), height_(h), pitch_(PitchFor(w)), renderTarget_(renderTarget) {
-  pixels_.assign(static_cast<size_t>(pitch_ / 4) * h, 0u);
-  device_->AddRef();
-  if (renderTarget_) ++device_->defaultPoolObjects_;
-}
-
-CRenderTexture::~CRenderTexture() {
-  if (device_->target_ == this) device_->target_ = nullptr;
-  if (renderTarget_) --device_->defaultPoolObjects_;
-  device_->Release();
-}
-
-RenderResult CRenderTexture::Lock(D3DLOCKED_RECT* out, uint32_t) {
+HRESULT CreateRenderTexture(int width, int height, bool renderTarget, std::unique_ptr<CTexture>* out) {
   if (!out) return D3DERR_INVALIDCALL;
-  out->Pitch = 0;
-  out->pBits = nullptr;
-  if (renderTarget_ || locked_) return D3DERR_INVALIDCALL;
-  locked_ = true;
-  out->Pitch = pitch_;
-  out->pBits = pixels_.data();
-  return D3D_OK;
-}
-
-RenderResult CRenderTexture::Unlock() {
-  if (!locked_) return D3DERR_INVALIDCALL;
-  locked_ = false;
+  out->reset();
+  if (width < 1 || height < 1 || width > MAX_TEXTURE_SIDE || height > MAX_TEXTURE_SIDE) return D3DERR_INVALIDCALL;
+  auto t = std::make_unique<CTexture>();
+  t->width = width;
+  t->height = height;
+  t->pitch = PitchFor(width);
+  t->renderTarget = renderTarget;
+  size_t words = static_cast<size_t>(t->pitch / 4) * static_cast<size_t>(height);
+  t->memory.reset(new (std::nothrow) uint32_t[words]);
+  if (!t->memory) return E_OUTOFMEMORY;
+  if (renderTarget) std::memset(t->memory.get(), 0, words * 4);  // a fresh target shows nothing
+  *out = std::move(t);
   return D3D_OK;
 }
 
@@ -197,13 +185,13 @@ CRenderVertexBuffer::CRenderVertexBuffer(CRenderDevice* device, uint32_t bytes) 
 
 CRenderVertexBuffer::~CRenderVertexBuffer() { device_->Release(); }
 
-RenderResult CRenderVertexBuffer::Lock(void** out) {
+HRESULT CRenderVertexBuffer::Lock(void** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = bytes_.data();
   return D3D_OK;
 }
 
-RenderResult CRenderVertexBuffer::Unlock() { return D3D_OK; }
+HRESULT CRenderVertexBuffer::Unlock() { return D3D_OK; }
 
 // ---------------------------------------------------------------- device
 
@@ -212,7 +200,7 @@ CRenderDevice* CRenderDevice::Create(int32_t width, int32_t height) {
   return new CRenderDevice(width, height);
 }
 
-RenderCaps CRenderDevice::Caps() { return RenderCaps{4096, 4096, true, false}; }
+RenderCaps CRenderDevice::Caps() { return RenderCaps{MAX_TEXTURE_SIDE, MAX_TEXTURE_SIDE, true, false}; }
 
 CRenderDevice::CRenderDevice(int32_t w, int32_t h) : width_(w), height_(h) {
   back_.assign(static_cast<size_t>(w) * h, 0u);
@@ -221,7 +209,7 @@ CRenderDevice::CRenderDevice(int32_t w, int32_t h) : width_(w), height_(h) {
 
 CRenderDevice::~CRenderDevice() = default;
 
-RenderResult CRenderDevice::TestCooperativeLevel() {
+HRESULT CRenderDevice::TestCooperativeLevel() {
   switch (state_) {
     case State::Ok: return D3D_OK;
     case State::Gone: return D3DERR_DRIVERINTERNALERROR;
@@ -237,10 +225,10 @@ RenderResult CRenderDevice::TestCooperativeLevel() {
   return E_FAIL;
 }
 
-RenderResult CRenderDevice::Reset() {
+HRESULT CRenderDevice::Reset() {
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
   if (state_ == State::Lost) return D3DERR_DEVICELOST;
-  if (defaultPoolObjects_ > 0) return D3DERR_INVALIDCALL;
+  if (resetBlockers_ > 0) return D3DERR_INVALIDCALL;
   target_ = nullptr;
   state_ = State::Ok;
   return D3D_OK;
@@ -254,16 +242,16 @@ void CRenderDevice::ForceLoss(int32_t lostQueries) {
 
 void CRenderDevice::ForceGone() { state_ = State::Gone; }
 
-RenderResult CRenderDevice::BeginScene() { return state_ == State::Gone ? D3DERR_DRIVERINTERNALERROR : D3D_OK; }
-RenderResult CRenderDevice::EndScene() { return state_ == State::Gone ? D3DERR_DRIVERINTERNALERROR : D3D_OK; }
+HRESULT CRenderDevice::BeginScene() { return state_ == State::Gone ? D3DERR_DRIVERINTERNALERROR : D3D_OK; }
+HRESULT CRenderDevice::EndScene() { return state_ == State::Gone ? D3DERR_DRIVERINTERNALERROR : D3D_OK; }
 
 uint32_t* CRenderDevice::TargetRow(int32_t y) {
   return target_ ? target_->Row(y) : back_.data() + static_cast<size_t>(y) * width_;
 }
-int32_t CRenderDevice::TargetWidth() const { return target_ ? target_->Width() : width_; }
-int32_t CRenderDevice::TargetHeight() const { return target_ ? target_->Height() : height_; }
+int32_t CRenderDevice::TargetWidth() const { return target_ ? target_->width : width_; }
+int32_t CRenderDevice::TargetHeight() const { return target_ ? target_->height : height_; }
 
-RenderResult CRenderDevice::Clear(uint32_t argb) {
+HRESULT CRenderDevice::Clear(uint32_t argb) {
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
   if (state_ != State::Ok) return D3D_OK;
   int32_t w = TargetWidth(), h = TargetHeight();
@@ -271,7 +259,7 @@ RenderResult CRenderDevice::Clear(uint32_t argb) {
   return D3D_OK;
 }
 
-RenderResult CRenderDevice::Present() {
+HRESULT CRenderDevice::Present() {
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
   if (state_ != State::Ok) return D3DERR_DEVICELOST;
   // Every frame clears the back buffer first, so handing the buffers over is enough.
@@ -279,20 +267,7 @@ RenderResult CRenderDevice::Present() {
   return D3D_OK;
 }
 
-RenderResult CRenderDevice::CreateTexture(int32_t width, int32_t height, uint32_t usage, D3DPOOL pool,
-                                          CRenderTexture** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  *out = nullptr;
-  if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
-  bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
-  if (width <= 0 || height <= 0 || width > Caps().maxTextureWidth || height > Caps().maxTextureHeight ||
-      (rt && pool != D3DPOOL_DEFAULT))
-    return D3DERR_INVALIDCALL;
-  *out = new CRenderTexture(this, width, height, rt);
-  return D3D_OK;
-}
-
-RenderResult CRenderDevice::CreateVertexBuffer(uint32_t bytes, CRenderVertexBuffer** out) {
+HRESULT CRenderDevice::CreateVertexBuffer(uint32_t bytes, CRenderVertexBuffer** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
@@ -301,13 +276,13 @@ RenderResult CRenderDevice::CreateVertexBuffer(uint32_t bytes, CRenderVertexBuff
   return D3D_OK;
 }
 
-RenderResult CRenderDevice::SetRenderTarget(CRenderTexture* target) {
-  if (target && !target->IsRenderTarget()) return D3DERR_INVALIDCALL;
+HRESULT CRenderDevice::SetRenderTarget(CTexture* target) {
+  if (target && !target->renderTarget) return D3DERR_INVALIDCALL;
   target_ = target;
   return D3D_OK;
 }
 
-RenderResult CRenderDevice::DrawLineList(const CRenderVertexBuffer* buffer, uint32_t startVertex, uint32_t lines) {
+HRESULT CRenderDevice::DrawLineList(const CRenderVertexBuffer* buffer, uint32_t startVertex, uint32_t lines) {
   if (!buffer) return D3DERR_INVALIDCALL;
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
   uint64_t end = static_cast<uint64_t>(startVertex) + 2ull * lines;
@@ -321,7 +296,7 @@ RenderResult CRenderDevice::DrawLineList(const CRenderVertexBuffer* buffer, uint
 
 // ---------------------------------------------------------------- sprites
 
-RenderResult CRenderSprite::Create(CRenderDevice* device, CRenderSprite** out) {
+HRESULT CRenderSprite::Create(CRenderDevice* device, CRenderSprite** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (!device) return D3DERR_INVALIDCALL;
@@ -332,27 +307,27 @@ RenderResult CRenderSprite::Create(CRenderDevice* device, CRenderSprite** out) {
 
 CRenderSprite::CRenderSprite(CRenderDevice* device) : device_(device) {
   device_->AddRef();
-  ++device_->defaultPoolObjects_;
+  ++device_->resetBlockers_;
 }
 
 CRenderSprite::~CRenderSprite() {
-  --device_->defaultPoolObjects_;
+  --device_->resetBlockers_;
   device_->Release();
 }
 
-RenderResult CRenderSprite::Begin() {
+HRESULT CRenderSprite::Begin() {
   if (begun_) return D3DERR_INVALIDCALL;
   begun_ = true;
   return D3D_OK;
 }
 
-RenderResult CRenderSprite::End() {
+HRESULT CRenderSprite::End() {
   if (!begun_) return D3DERR_INVALIDCALL;
   begun_ = false;
   return D3D_OK;
 }
 
-RenderResult CRenderSprite::Draw(const CRenderTexture* texture, const RenderVec2* scale, const RenderVec2* centre,
+HRESULT CRenderSprite::Draw(const CTexture* texture, const RenderVec2* scale, const RenderVec2* centre,
                                  float rotation, const RenderVec2* translation, uint32_t colour) {
   if (!begun_ || !texture) return D3DERR_INVALIDCALL;
   if (device_->drawFault_ != D3D_OK) return device_->drawFault_;
@@ -378,7 +353,7 @@ RenderResult CRenderSprite::Draw(const CRenderTexture* texture, const RenderVec2
 
 // ---------------------------------------------------------------- render to surface
 
-RenderResult CRenderToSurface::Create(CRenderDevice* device, int32_t width, int32_t height,
+HRESULT CRenderToSurface::Create(CRenderDevice* device, int32_t width, int32_t height,
                                       CRenderToSurface** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -391,27 +366,26 @@ RenderResult CRenderToSurface::Create(CRenderDevice* device, int32_t width, int3
 CRenderToSurface::CRenderToSurface(CRenderDevice* device, int32_t w, int32_t h)
     : device_(device), width_(w), height_(h) {
   device_->AddRef();
-  ++device_->defaultPoolObjects_;
+  ++device_->resetBlockers_;
 }
 
 CRenderToSurface::~CRenderToSurface() {
   if (inScene_) EndScene();
-  --device_->defaultPoolObjects_;
+  --device_->resetBlockers_;
   device_->Release();
 }
 
-RenderResult CRenderToSurface::BeginScene(CRenderTexture* surface) {
-  if (inScene_ || !surface || !surface->IsRenderTarget() || surface->Width() != width_ ||
-      surface->Height() != height_)
+HRESULT CRenderToSurface::BeginScene(CTexture* surface) {
+  if (inScene_ || !surface || !surface->renderTarget || surface->width != width_ || surface->height != height_)
     return D3DERR_INVALIDCALL;
   previous_ = device_->RenderTarget();
-  RenderResult r = device_->SetRenderTarget(surface);
+  HRESULT r = device_->SetRenderTarget(surface);
   if (r != D3D_OK) return r;
   inScene_ = true;
   return device_->BeginScene();
 }
 
-RenderResult CRenderToSurface::EndScene() {
+HRESULT CRenderToSurface::EndScene() {
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
   device_->SetRenderTarget(previous_);

@@ -17,19 +17,17 @@ struct RenderFixture : ::testing::Test {
   }
   void TearDown() override { dev->Release(); }
 
-  CRenderTexture* Texture(int w, int h, const std::vector<uint32_t>& px) {
-    CRenderTexture* t = nullptr;
-    EXPECT_EQ(dev->CreateTexture(w, h, 0, D3DPOOL_MANAGED, &t), D3D_OK);
-    D3DLOCKED_RECT r;
-    EXPECT_EQ(t->Lock(&r, 0), D3D_OK);
+  std::vector<std::unique_ptr<CTexture>> textures;
+  CTexture* Texture(int w, int h, const std::vector<uint32_t>& px, bool renderTarget = false) {
+    std::unique_ptr<CTexture> t;
+    EXPECT_EQ(CreateRenderTexture(w, h, renderTarget, &t), D3D_OK);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] = px[y * w + x];
-    t->Unlock();
-    return t;
+      for (int x = 0; x < w; ++x) t->Row(y)[x] = px.empty() ? 0 : px[y * w + x];
+    textures.push_back(std::move(t));
+    return textures.back().get();
   }
   uint32_t Back(int x, int y) { return dev->TargetRow(y)[x]; }
-  void Draw(CRenderTexture* t, RenderVec2 scale, RenderVec2 centre, float rot, RenderVec2 pos,
+  void Draw(CTexture* t, RenderVec2 scale, RenderVec2 centre, float rot, RenderVec2 pos,
             uint32_t colour = 0xFFFFFFFF) {
     CRenderSprite* s = nullptr;
     ASSERT_EQ(CRenderSprite::Create(dev, &s), D3D_OK);
@@ -41,27 +39,23 @@ struct RenderFixture : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(RenderFixture, TexturesLockWithTheirOwnPitchAndRenderTargetsDoNot) {
-  CRenderTexture* t = nullptr;
-  ASSERT_EQ(dev->CreateTexture(3, 2, 0, D3DPOOL_MANAGED, &t), D3D_OK);
-  D3DLOCKED_RECT r;
-  ASSERT_EQ(t->Lock(&r, 0), D3D_OK);
-  EXPECT_EQ(r.Pitch, 32);  // wider than 3 x 4: callers must use the pitch
-  EXPECT_NE(t->Lock(&r, 0), D3D_OK);
-  EXPECT_EQ(t->Unlock(), D3D_OK);
-  t->Release();
-
-  CRenderTexture* rt = nullptr;
-  EXPECT_EQ(dev->CreateTexture(4, 4, D3DUSAGE_RENDERTARGET, D3DPOOL_MANAGED, &rt), D3DERR_INVALIDCALL);
-  ASSERT_EQ(dev->CreateTexture(4, 4, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, &rt), D3D_OK);
-  EXPECT_EQ(rt->Lock(&r, 0), D3DERR_INVALIDCALL);
-  EXPECT_EQ(r.pBits, nullptr);
-  rt->Release();
+TEST(Render, TexturesHaveAlignedRowsAndRenderTargetsStartCleared) {
+  std::unique_ptr<CTexture> t;
+  ASSERT_EQ(CreateRenderTexture(3, 2, false, &t), D3D_OK);
+  EXPECT_EQ(t->pitch, 64);  // wider than 3 x 4: callers must use the pitch
+  EXPECT_EQ(t->Row(1), t->Bits() + 16);
+  ASSERT_EQ(CreateRenderTexture(5, 5, true, &t), D3D_OK);
+  EXPECT_TRUE(t->renderTarget);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(t->Row(y)[x], 0u);
+  EXPECT_EQ(CreateRenderTexture(0, 5, false, &t), D3DERR_INVALIDCALL);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(CreateRenderTexture(MAX_TEXTURE_SIDE + 1, 5, false, &t), D3DERR_INVALIDCALL);
 }
 
 TEST_F(RenderFixture, UnscaledDrawCopiesTexelsAndBlendsAlphaIntoEveryByte) {
   // Opaque, transparent and half-transparent texels, partly off the target.
-  CRenderTexture* t = Texture(3, 2, {Argb(255, 10, 20, 30), 0, Argb(128, 200, 200, 200),  //
+  CTexture* t = Texture(3, 2, {Argb(255, 10, 20, 30), 0, Argb(128, 200, 200, 200),  //
                                      Argb(255, 1, 2, 3), Argb(255, 4, 5, 6), Argb(128, 200, 200, 200)});
   dev->Clear(Argb(50, 100, 100, 100));
   Draw(t, {1, 1}, {0, 0}, 0, {-1, 6});
@@ -70,20 +64,18 @@ TEST_F(RenderFixture, UnscaledDrawCopiesTexelsAndBlendsAlphaIntoEveryByte) {
   EXPECT_EQ(Back(1, 6), Argb(89, 150, 150, 150));
   EXPECT_EQ(Back(0, 7), Argb(255, 4, 5, 6));
   EXPECT_EQ(Back(2, 6), Argb(50, 100, 100, 100));
-  t->Release();
 }
 
 TEST_F(RenderFixture, ColourModulatesTexelsBeforeBlending) {
-  CRenderTexture* t = Texture(1, 1, {Argb(255, 200, 100, 50)});
+  CTexture* t = Texture(1, 1, {Argb(255, 200, 100, 50)});
   dev->Clear(0);
   Draw(t, {1, 1}, {0, 0}, 0, {2, 2}, Argb(128, 128, 128, 128));
   // Texel x 128/255 = (100, 50, 25, alpha 128), then blended over black at 128.
   EXPECT_EQ(Back(2, 2), Argb(64, 50, 25, 13));
-  t->Release();
 }
 
 TEST_F(RenderFixture, ScaledDrawSamplesBilinearlyWithClampedEdges) {
-  CRenderTexture* t = Texture(2, 1, {Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)});
+  CTexture* t = Texture(2, 1, {Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)});
   dev->Clear(Argb(255, 9, 9, 9));
   Draw(t, {2, 2}, {0, 0}, 0, {4, 1});
   const uint8_t expected[4] = {0, 63, 191, 255};
@@ -100,13 +92,12 @@ TEST_F(RenderFixture, ScaledDrawSamplesBilinearlyWithClampedEdges) {
   EXPECT_EQ(Back(0, 0), Argb(255, 0, 0, 0));  // clamped at the left edge
   EXPECT_EQ(Back(1, 0), Argb(255, 127, 127, 127));
   EXPECT_EQ(Back(2, 0), 0u);  // its centre lies past the picture
-  t->Release();
 }
 
 TEST_F(RenderFixture, RotationTurnsAboutThePivot) {
   // a b / c d turned by 90 degrees about its centre becomes c a / d b.
   uint32_t a = Argb(255, 1, 0, 0), b = Argb(255, 2, 0, 0), c = Argb(255, 3, 0, 0), d = Argb(255, 4, 0, 0);
-  CRenderTexture* t = Texture(2, 2, {a, b, c, d});
+  CTexture* t = Texture(2, 2, {a, b, c, d});
   dev->Clear(0);
   Draw(t, {1, 1}, {1, 1}, static_cast<float>(M_PI / 2), {10, 4});
   EXPECT_EQ(Back(10, 4), c);
@@ -120,15 +111,13 @@ TEST_F(RenderFixture, RotationTurnsAboutThePivot) {
   Draw(t, {2, 2}, {2, 2}, static_cast<float>(M_PI), {0, 0});
   EXPECT_EQ(Back(0, 0), d);  // half a turn: d comes to the top left
   EXPECT_EQ(Back(3, 3), a);
-  t->Release();
 }
 
 TEST_F(RenderFixture, RenderToTextureThenDrawThatTexture) {
-  CRenderTexture* rt = nullptr;
-  ASSERT_EQ(dev->CreateTexture(4, 4, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  CTexture* rt = Texture(4, 4, {}, true);
   CRenderToSurface* rts = nullptr;
   ASSERT_EQ(CRenderToSurface::Create(dev, 4, 4, &rts), D3D_OK);
-  CRenderTexture* t = Texture(1, 1, {Argb(255, 7, 8, 9)});
+  CTexture* t = Texture(1, 1, {Argb(255, 7, 8, 9)});
   dev->Clear(0);
   ASSERT_EQ(rts->BeginScene(rt), D3D_OK);
   EXPECT_EQ(dev->Clear(Argb(255, 0, 0, 0)), D3D_OK);
@@ -141,8 +130,6 @@ TEST_F(RenderFixture, RenderToTextureThenDrawThatTexture) {
   EXPECT_EQ(dev->Frame()[3 * 16 + 11], Argb(255, 7, 8, 9));
   EXPECT_EQ(dev->Frame()[3 * 16 + 10], Argb(255, 0, 0, 0));
   rts->Release();
-  rt->Release();
-  t->Release();
 }
 
 TEST_F(RenderFixture, LineListDrawsPixelCentresAndLeavesOutTheLastPixel) {
@@ -169,7 +156,7 @@ TEST_F(RenderFixture, LineListDrawsPixelCentresAndLeavesOutTheLastPixel) {
 }
 
 TEST_F(RenderFixture, LostDeviceDrawsNothingAndResetsOnlyWhenDeviceObjectsAreGone) {
-  CRenderTexture* t = Texture(1, 1, {Argb(255, 1, 1, 1)});
+  CTexture* t = Texture(1, 1, {Argb(255, 1, 1, 1)});
   dev->Clear(0);
   dev->Present();
   dev->ForceLoss(2);
@@ -182,17 +169,15 @@ TEST_F(RenderFixture, LostDeviceDrawsNothingAndResetsOnlyWhenDeviceObjectsAreGon
   EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 
   CRenderSprite* s = nullptr;
-  CRenderTexture* rt = nullptr;
+  CRenderToSurface* rts = nullptr;
   ASSERT_EQ(CRenderSprite::Create(dev, &s), D3D_OK);
-  ASSERT_EQ(dev->CreateTexture(2, 2, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  ASSERT_EQ(CRenderToSurface::Create(dev, 2, 2, &rts), D3D_OK);
   EXPECT_EQ(dev->Reset(), D3DERR_INVALIDCALL);
   s->Release();
   EXPECT_EQ(dev->Reset(), D3DERR_INVALIDCALL);
-  rt->Release();
+  rts->Release();
   EXPECT_EQ(dev->Reset(), D3D_OK);
   EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
-  // Managed textures keep their pixels across the reset.
-  EXPECT_EQ(t->Row(0)[0], Argb(255, 1, 1, 1));
   Draw(t, {1, 1}, {0, 0}, 0, {0, 0});
   EXPECT_EQ(Back(0, 0), Argb(255, 1, 1, 1));
 
@@ -200,18 +185,19 @@ TEST_F(RenderFixture, LostDeviceDrawsNothingAndResetsOnlyWhenDeviceObjectsAreGon
   EXPECT_FALSE(dev->IsUsable());
   EXPECT_NE(dev->TestCooperativeLevel(), D3D_OK);
   EXPECT_NE(dev->Reset(), D3D_OK);
-  t->Release();
+  EXPECT_EQ(CRenderSprite::Create(dev, &s), D3DERR_DRIVERINTERNALERROR);
 }
 
-TEST(Render, DeviceCanBeMadeUnavailableAndOutlivesNothingItOwns) {
+TEST(Render, DeviceCanBeMadeUnavailableAndLivesAsLongAsItsObjects) {
   SetRenderUnavailable(true);
   EXPECT_EQ(CRenderDevice::Create(1024, 600), nullptr);
   SetRenderUnavailable(false);
   CRenderDevice* dev = CRenderDevice::Create(4, 4);
   ASSERT_NE(dev, nullptr);
-  CRenderTexture* t = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, 2, 0, D3DPOOL_MANAGED, &t), D3D_OK);
-  dev->Release();  // the texture keeps the device alive until it goes
-  EXPECT_EQ(t->Width(), 2);
-  t->Release();
+  CRenderSprite* s = nullptr;
+  ASSERT_EQ(CRenderSprite::Create(dev, &s), D3D_OK);
+  dev->Release();  // the drawer keeps the device alive until it goes
+  EXPECT_EQ(s->Begin(), D3D_OK);
+  EXPECT_EQ(s->End(), D3D_OK);
+  s->Release();
 }
