@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "graphics/dib.h"
@@ -79,20 +83,66 @@ void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint
     if (((mask[i] >> 8) & 0xFF) <= threshold) dst[i] = src[i];
 }
 
+namespace {
+
+// The two blends of a whole source pixel: the plain rule keeps the destination's
+// alpha, the second copies opaque pixels and makes blended ones opaque.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
+  uint32_t a = s >> 24;
+  return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+}
+inline uint32_t BlendPixelMmx(uint32_t s, uint32_t d) {
+  uint32_t a = s >> 24;
+  if (a == 0) return d;
+  if (a == 255) return s;
+  return Rgb(Mix(s, d, a)) | 0xFF000000u;
+}
+
+#if defined(__SSE2__)
+// Two pixels widened to 16-bit lanes, blended with each one's own alpha.
+inline __m128i MixHalf(__m128i s, __m128i d) {
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)), 8);
+}
+
+// Four pixels at once with packed 16-bit products, the same integer rule.
+template <bool Mmx>
+void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
+  const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    __m128i mixed = _mm_packus_epi16(MixHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                     MixHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+    __m128i a = _mm_srli_epi32(s, 24);
+    __m128i r = _mm_or_si128(_mm_andnot_si128(alphaMask, mixed), Mmx ? alphaMask : _mm_and_si128(d, alphaMask));
+    if (Mmx) {
+      __m128i opaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+      r = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, r));
+    }
+    __m128i clear = _mm_cmpeq_epi32(a, zero);
+    r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), r);
+  }
+  for (; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+}
+#else
+template <bool Mmx>
+void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
+  for (int x = 0; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+}
+#endif
+
+}  // namespace
+
 void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [](uint32_t s, uint32_t d) {
-    uint32_t a = s >> 24;
-    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
-  });
+  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<false>(dst, src, width);
 }
 
 void BlendAlphaMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [](uint32_t s, uint32_t d) {
-    uint32_t a = s >> 24;
-    if (a == 0) return d;
-    if (a == 255) return s;
-    return Rgb(Mix(s, d, a)) | 0xFF000000u;
-  });
+  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<true>(dst, src, width);
 }
 
 void BlendAlphaScaled(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,

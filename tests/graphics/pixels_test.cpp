@@ -73,6 +73,27 @@ TEST(PixelRules, BlendsWalkRectanglesByTheirOwnPitches) {
                                         0x01020304, 0x01020304}));
 }
 
+TEST(PixelRules, WideRectanglesFollowThePixelRule) {
+  // Many pixels at once must give what each pixel gives alone, alpha 0 and 255 included.
+  const int w = 37, h = 3, pitch = 41;
+  std::vector<uint32_t> src(pitch * h), dst(pitch * h);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (size_t i = 0; i < src.size(); ++i) {
+    uint32_t v = next();
+    uint32_t a = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : v >> 24;
+    src[i] = (v & 0xFFFFFF) | a << 24;
+    dst[i] = next();
+  }
+  for (auto blend : {BlendAlpha, BlendAlphaMmx}) {
+    std::vector<uint32_t> whole = dst, single = dst;
+    blend(whole.data(), pitch, src.data(), w, h, pitch);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) blend(&single[y * pitch + x], 1, &src[y * pitch + x], 1, 1, 1);
+    EXPECT_EQ(whole, single);
+  }
+}
+
 TEST(PixelRules, CopyGreyFollowsTheProbedRuleSet) {
   struct {
     uint32_t src;
