@@ -267,16 +267,21 @@ void CPSD::GetPage(uint32_t* pixels, int index, int pitchBytes) {
   }
 }
 
+bool CPSD::StartDecode(const uint32_t* pixels, int noPixelsPlace, int noInfoPlace, Layout* layout) const {
+  if (!pixels) {
+    PsdError(noPixelsPlace, "書き込み先のポインタが不正", fileName_);
+    return false;
+  }
+  if (!ReadLayout(layout)) {
+    PsdError(noInfoPlace, "イメージ情報が取得できない", fileName_);
+    return false;
+  }
+  return true;
+}
+
 bool CPSD::DecodeMerged(uint32_t* pixels, int pitchBytes) {
   Layout l;
-  if (!pixels) {
-    PsdError(720, "書き込み先のポインタが不正", fileName_);
-    return false;
-  }
-  if (!ReadLayout(&l)) {
-    PsdError(728, "イメージ情報が取得できない", fileName_);
-    return false;
-  }
+  if (!StartDecode(pixels, 720, 728, &l)) return false;
   const uint8_t* p = image_.data() + l.merged;
   const uint8_t* end = image_.data() + image_.size();
   bool ok = end - p >= 2;
@@ -331,14 +336,7 @@ bool CPSD::GetLayerInfo(int layer, int* channels) const {
 
 bool CPSD::DecodeLayerChannel(uint32_t* pixels, int layer, int channelId, int lane, int pitchBytes) {
   Layout l;
-  if (!pixels) {
-    PsdError(861, "書き込み先のポインタが不正", fileName_);
-    return false;
-  }
-  if (!ReadLayout(&l)) {
-    PsdError(869, "イメージ情報が取得できない", fileName_);
-    return false;
-  }
+  if (!StartDecode(pixels, 861, 869, &l)) return false;
   int layer0Channels;
   if (!GetLayerInfo(0, &layer0Channels)) {
     PsdError(880, "レイヤ情報が取得できない", fileName_);

@@ -66,6 +66,8 @@ class CPSD {
  private:
   struct Layout;
   bool ReadLayout(Layout* layout) const;
+  // A decode needs pixels and a readable header; each decode has its own boxes.
+  bool StartDecode(const uint32_t* pixels, int noPixelsPlace, int noInfoPlace, Layout* layout) const;
   PsdLayerSection LayerSection(const Layout& layout) const;
 
   std::vector<uint8_t> image_;
