@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "files/data_file.h"
 #include "files/file.h"
 #include "files/system_error.h"
 #include "graphics/bmp.h"
@@ -75,21 +76,6 @@ void PutLe32(uint8_t* p, uint32_t v) {
 }
 
 }  // namespace
-
-PictureRead ReadPictureFile(const char* name, std::vector<uint8_t>& image) {
-  image.clear();
-  CFile file;
-  if (!name || !file.Open(name, GENERIC_READ)) return PictureRead::NotFound;
-  uint32_t size = file.Size();
-  if (size == 0) return PictureRead::Empty;
-  try {
-    image.resize(size);
-  } catch (const std::bad_alloc&) {
-    return PictureRead::NoMemory;
-  }
-  if (file.Read(image.data(), size) != size) return PictureRead::ShortRead;
-  return PictureRead::Ok;
-}
 
 CDIBitmap::CDIBitmap() = default;
 CDIBitmap::~CDIBitmap() { Release(); }
@@ -184,11 +170,18 @@ bool CDIBitmap::Load(const char* name, bool background) {
 
 bool CDIBitmap::LoadBmp(const char* name) {
   if (Direct3DLost) return false;
+  // Loose file first, else the picture archive; unpacked when packed.
   std::vector<uint8_t> image;
-  PictureRead read = ReadPictureFile(name, image);
-  if (read != PictureRead::Ok && read != PictureRead::Empty) {
-    ShowSystemError("SCRIPT", 568, SJ("メモリが足りない、またはファイルが開けない"), name);
-    return false;
+  switch (ReadDataFile(name, DataFileKind::Bmp, image)) {
+    case DataFileError::None:
+    case DataFileError::Empty:  // refused by the header check
+      break;
+    case DataFileError::BadPacked:
+      ShowSystemError("SCRIPT", BOX_BROKEN_BMP, SJ("ビットマップのデータが不正"), name);
+      return false;
+    default:
+      ShowSystemError("SCRIPT", 568, SJ("メモリが足りない、またはファイルが開けない"), name);
+      return false;
   }
   return LoadBmpImage(name, image);
 }

@@ -34,13 +34,6 @@ struct CMemoryDC {
   int page = -1;
 };
 
-// How reading a picture file ended.
-enum class PictureRead { Ok, NotFound, Empty, NoMemory, ShortRead };
-
-// Reads a picture file whole into `image`: the loose file under the name. The one
-// place that finds picture data; the picture archive plugs in here.
-PictureRead ReadPictureFile(const char* name, std::vector<uint8_t>& image);
-
 class CDIBitmap {
  public:
   static constexpr int MAX_PAGES = 200;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/data_file.h"
 #include "files/system_error.h"
 #include "graphics/bitmap.h"
 #include "platform/sjis.h"
@@ -195,13 +196,15 @@ bool CPSD::GetImageInfo(tagPSD_INFO* info) const {
 
 bool CPSD::Load(const char* name) {
   Clear();
+  // Loose file first, else the picture archive; unpacked when packed.
   std::vector<uint8_t> image;
-  switch (ReadPictureFile(name, image)) {
-    case PictureRead::NotFound: PsdError(290, "ファイルが開けない", name); return false;
-    case PictureRead::Empty: PsdError(297, "データサイズがおかしい", name); return false;
-    case PictureRead::NoMemory: PsdError(318, "メモリが足りない", name); return false;
-    case PictureRead::ShortRead: PsdError(325, "ファイルが正常に読み込めない", name); return false;
-    case PictureRead::Ok: break;
+  switch (ReadDataFile(name, DataFileKind::Psd, image)) {
+    case DataFileError::NotFound: PsdError(290, "ファイルが開けない", name); return false;
+    case DataFileError::Empty:
+    case DataFileError::BadPacked: PsdError(297, "データサイズがおかしい", name); return false;
+    case DataFileError::NoMemory: PsdError(318, "メモリが足りない", name); return false;
+    case DataFileError::ShortRead: PsdError(325, "ファイルが正常に読み込めない", name); return false;
+    case DataFileError::None: break;
   }
   return LoadFromImage(name, std::move(image));
 }

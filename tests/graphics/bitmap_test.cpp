@@ -3,7 +3,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/arc_file.h"
+#include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
+#include "fixtures/psd_writer.h"
 #include "graphics/bitmap.h"
 #include "graphics/device_state.h"
 #include "picture_support.h"
@@ -160,6 +163,45 @@ TEST_P(BitmapTest, NamesChooseTheReaderAndMissingFilesAreReported) {
                               SystemErrorText(290, "ファイルが開けない", "bmp"),
                           }));
   EXPECT_EQ(bitmap.Width(), 2);  // failed loads keep the picture
+}
+
+TEST_P(BitmapTest, PicturesComeLooseFirstThenFromThePictureArchive) {
+  TestPicture a = Sample(6, 4, 16), b = Sample(6, 4, 16);
+  std::reverse(b.pixels.begin(), b.pixels.end());
+  TestPicture layer = Sample(6, 4, 16, true);
+  ArchiveWriter()
+      .AddPicture("both.bmp", MakeBmp(b, BmpKind::Rgb24))
+      .AddPicture("packed.psd", MakePsd(LayeredPsd({layer, a}, true)), true)
+      .AddPicture("rle.bmp", MakeBmp(a, BmpKind::Rle8), true)
+      .Write(Path("cg.dat"), true);
+  std::filesystem::create_directory(Path("cg"));
+  WriteFile(Path("cg/both.bmp"), MakeBmp(a, BmpKind::Rgb24));
+  WriteFile(Path("cg/loose.psd"), PackedFile(MakePsd(FlatPsd(a, false))));  // packed, not scrambled
+  WriteFile(Path("cg/broken.psd"), std::string("\x40\0\0\0\x01", 5));  // 64 bytes promised by 1
+  WriteFile(Path("cg/broken.bmp"), std::string("\x40\0\0\0\x01", 5));
+  CArcFile arc;
+  ASSERT_TRUE(arc.Open("cg.dat", true));
+  ImageArc = &arc;
+
+  CDIBitmap bitmap;
+  ASSERT_TRUE(bitmap.Load("cg\\both.bmp", false));
+  EXPECT_EQ(ReadPage(bitmap, 0), a.pixels);  // the loose file wins
+  ASSERT_TRUE(bitmap.Load("cg\\RLE.BMP", false));
+  EXPECT_EQ(ReadPage(bitmap, 0), a.pixels);
+  ASSERT_TRUE(bitmap.Load("cg\\packed.psd", false));
+  ASSERT_EQ(bitmap.PageCount(), 2);
+  EXPECT_EQ(ReadPage(bitmap, 0), layer.pixels);
+  ASSERT_TRUE(bitmap.Load("cg\\loose.psd", false));
+  EXPECT_EQ(ReadPage(bitmap, 0), a.pixels);
+  EXPECT_TRUE(log_.boxes.empty());
+
+  EXPECT_FALSE(bitmap.Load("cg\\broken.psd", false));
+  EXPECT_FALSE(bitmap.Load("cg\\broken.bmp", false));
+  EXPECT_EQ(log_.Texts(), (std::vector<std::string>{
+                              SystemErrorText(297, "データサイズがおかしい", "cg\\broken.psd"),
+                              SystemErrorText(590, "ビットマップのデータが不正", "cg\\broken.bmp"),
+                          }));
+  ImageArc = nullptr;
 }
 
 TEST_P(BitmapTest, CreateMakesClearedPagesWithinItsLimits) {
