@@ -13,6 +13,7 @@
 #include "files/arc_file.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
+#include "graphics/pixels.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -84,6 +85,7 @@ void TMainForm::FormCreate() {
   // Keeping the session awake and the screen saver off is the desktop's business
   // on Linux; Qt asks for nothing here.
   Window->setFixedSize(1024, 600);
+  MmxEnabled = ProbeCpu() ? 1 : 0;
   PostToMainLoop([this] { InitializeGame(); });
   BuildMessageFonts();
 }
@@ -210,7 +212,9 @@ bool TMainForm::FormCloseQuery() {
   // A settings file that cannot be written is reported by SaveSettings; the quit
   // still completes and the read registry is still saved.
   SaveSettings();
-  ReadList.Save("SaveXXX.dat");
+  if (!ReadList.Save("SaveXXX.dat"))
+    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat").c_str(),
+                   kVersionCaption, MB_OK | MB_ICONERROR);
   Terminating = 1;
   return true;
 }

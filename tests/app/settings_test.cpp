@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/settings.h"
 #include "fixtures/temp_dir.h"
+#include "files/read_list.h"
 #include "fixtures/qt_app.h"
 #include "graphics/dib.h"
 #include "platform/boxes.h"
@@ -411,7 +412,11 @@ TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
       boxes.push_back(r);
       return r.type & MB_YESNO ? IDYES : IDOK;
     });
+    ReadList.Clear();
+    ReadList.BeginScript("scr\\_Open.scr");
+    ReadList.Register("scr\\_Open.scr", 0, 10);
     EXPECT_TRUE(form.FormCloseQuery());
+    ReadList.Clear();
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     signal(SIGXFSZ, SIG_DFL);
     chmod(dir.Path().c_str(), 0755);
@@ -435,6 +440,10 @@ TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
     size_t entries = 0;
     for (auto& e : fs::directory_iterator(dir.Path())) entries += e.path().filename() != "SaveXXX.dat";
     EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+    // The quit still keeps the read registry, where the folder lets it.
+    if (way == DirectoryInPlace) {
+      EXPECT_TRUE(fs::exists(dir.Path() + "/SaveXXX.dat"));
+    }
   }
 }
 }  // namespace
