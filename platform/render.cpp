@@ -211,7 +211,9 @@ CRenderDevice::~CRenderDevice() = default;
 
 HRESULT CRenderDevice::TestCooperativeLevel() {
   switch (state_) {
-    case State::Ok: return D3D_OK;
+    case State::Ok:
+      if (lossAfter_ > 0 && --lossAfter_ == 0) state_ = State::Lost;
+      return D3D_OK;
     case State::Gone: return D3DERR_DRIVERINTERNALERROR;
     case State::NotReset: return D3DERR_DEVICENOTRESET;
     case State::Lost:
@@ -234,10 +236,11 @@ HRESULT CRenderDevice::Reset() {
   return D3D_OK;
 }
 
-void CRenderDevice::ForceLoss(int32_t lostQueries) {
+void CRenderDevice::ForceLoss(int32_t lostQueries, int32_t afterQueries) {
   if (state_ == State::Gone) return;
-  state_ = State::Lost;
   lostQueries_ = std::max(lostQueries, 0);
+  lossAfter_ = std::max(afterQueries, 0);
+  if (lossAfter_ == 0) state_ = State::Lost;
 }
 
 void CRenderDevice::ForceGone() { state_ = State::Gone; }

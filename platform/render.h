@@ -139,9 +139,10 @@ class CRenderDevice : public CRenderRefCounted<CRenderDevice> {
   CTexture* RenderTarget() const { return target_; }
   HRESULT DrawLineList(const CRenderVertexBuffer* buffer, uint32_t startVertex, uint32_t lines);
 
-  // Tests: the device is lost for the next `lostQueries` cooperative-level
-  // queries, then needs a reset. ForceGone: the device is unusable for good.
-  void ForceLoss(int32_t lostQueries);
+  // Tests: after `afterQueries` more successful cooperative-level queries the
+  // device is lost for `lostQueries` queries, then needs a reset. ForceGone:
+  // the device is unusable for good.
+  void ForceLoss(int32_t lostQueries, int32_t afterQueries = 0);
   void ForceGone();
   // Tests: the next draws of sprites fail with this code (D3D_OK: none).
   void SetDrawFault(HRESULT code) { drawFault_ = code; }
@@ -165,6 +166,7 @@ class CRenderDevice : public CRenderRefCounted<CRenderDevice> {
   CTexture* target_ = nullptr;
   State state_ = State::Ok;
   int32_t lostQueries_ = 0;
+  int32_t lossAfter_ = 0;  // successful queries left before a pending loss
   int32_t resetBlockers_ = 0;  // sprite drawers and render-to-surface objects alive
   HRESULT drawFault_ = D3D_OK;
 };

@@ -181,6 +181,13 @@ TEST_F(RenderFixture, LostDeviceDrawsNothingAndResetsOnlyWhenDeviceObjectsAreGon
   Draw(t, {1, 1}, {0, 0}, 0, {0, 0});
   EXPECT_EQ(Back(0, 0), Argb(255, 1, 1, 1));
 
+  // A loss can wait for a number of good answers first.
+  dev->ForceLoss(0, 2);
+  EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(dev->Reset(), D3D_OK);
+
   dev->ForceGone();
   EXPECT_FALSE(dev->IsUsable());
   EXPECT_NE(dev->TestCooperativeLevel(), D3D_OK);
