@@ -20,8 +20,6 @@ namespace {
 
 // A BMP whose headers or pixel data contradict the file.
 constexpr int BOX_BROKEN_BMP = 590;
-// Rows of a texture start at this alignment, as a device's pitch may.
-constexpr int TEXTURE_PITCH_ALIGN = 64;
 constexpr uint32_t BMP_HEADERS_SIZE = 54;
 
 const char* TextureResultName(HRESULT hr, char* buffer, size_t size) {
@@ -40,22 +38,6 @@ void ShowTextureError(HRESULT hr) {
   std::string text = SJ("テクスチャ作成失敗\n");
   text += TextureResultName(hr, unknown, sizeof unknown);
   ShowMessageBox(BoxOwner::None, text.c_str(), SJ("エラー"), MB_OK | MB_ICONERROR);
-}
-
-// One level of A8R8G8B8 in the managed pool, or a render target in the default pool.
-HRESULT CreateTexture(int width, int height, bool renderTarget, std::unique_ptr<CTexture>* out) {
-  if (width < 1 || height < 1 || width > MAX_TEXTURE_SIDE || height > MAX_TEXTURE_SIDE) return D3DERR_INVALIDCALL;
-  auto t = std::make_unique<CTexture>();
-  t->width = width;
-  t->height = height;
-  t->pitch = (width * 4 + TEXTURE_PITCH_ALIGN - 1) / TEXTURE_PITCH_ALIGN * TEXTURE_PITCH_ALIGN;
-  t->renderTarget = renderTarget;
-  size_t words = size_t(t->pitch / 4) * size_t(height);
-  t->memory.reset(new (std::nothrow) uint32_t[words]);
-  if (!t->memory) return E_OUTOFMEMORY;
-  if (renderTarget) std::memset(t->memory.get(), 0, words * 4);  // a fresh target shows nothing
-  *out = std::move(t);
-  return D3D_OK;
 }
 
 bool EndsWithBmp(const char* name) {
@@ -140,7 +122,7 @@ bool CDIBitmap::CreateTextures(int width, int height, int pages, bool renderTarg
   uint64_t total = 0;
   for (int i = 0; i < pages; ++i) {
     box_[i] = {0, 0, width, height};
-    HRESULT hr = CreateTexture(width, height, renderTarget, &textures_[i]);
+    HRESULT hr = CreateRenderTexture(width, height, renderTarget, &textures_[i]);
     if (hr == D3D_OK) {
       total += uint64_t(textures_[i]->pitch) * uint64_t(height);
       if (total > MAX_BYTES) hr = E_OUTOFMEMORY;
