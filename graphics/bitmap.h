@@ -20,6 +20,11 @@ struct CMemoryDC {
   int page = -1;
 };
 
+// Pixels (B, G, R, A, rows top-down, `pitch` bytes apart) as a bottom-up 24-bit
+// BMP; alpha as grey writes each pixel's alpha in all three colours. False when
+// the file cannot be written whole (a partly written file is removed).
+bool WriteBmp24(const char* name, const void* pixels, int pitch, int width, int height, bool alphaAsGrey);
+
 class CDIBitmap {
  public:
   static constexpr int MAX_PAGES = 200;

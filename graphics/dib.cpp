@@ -8,7 +8,6 @@
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/settings.h"
-#include "files/file.h"
 #include "files/system_error.h"
 #include "graphics/bitmap.h"
 #include "graphics/device_state.h"
@@ -67,15 +66,6 @@ bool HoldsRenderTarget(const CDIBSprite* s) {
   const CDIBitmap* b = s ? s->Bitmap() : nullptr;
   const CTexture* t = b ? b->Texture(0) : nullptr;
   return t && t->renderTarget;
-}
-
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  PutLe16(p, v);
-  PutLe16(p + 2, v >> 16);
 }
 }  // namespace
 
@@ -373,34 +363,5 @@ void SaveScreenshot(const char* fileName) {
 }
 
 void WriteScreenBmp(const char* fileName, const uint32_t* pixels) {
-  constexpr uint32_t kRow = SCREEN_WIDTH * 3, kPixelBytes = kRow * SCREEN_HEIGHT;
-  uint8_t header[54] = {'B', 'M'};
-  PutLe32(header + 2, 54 + kPixelBytes);
-  PutLe32(header + 10, 54);
-  PutLe32(header + 14, 40);
-  PutLe32(header + 18, SCREEN_WIDTH);
-  PutLe32(header + 22, SCREEN_HEIGHT);
-  PutLe16(header + 26, 1);
-  PutLe16(header + 28, 24);
-  PutLe32(header + 34, kPixelBytes);
-  std::vector<uint8_t> block;
-  try {
-    block.resize(kPixelBytes);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-    const uint32_t* src = pixels + static_cast<size_t>(SCREEN_HEIGHT - 1 - y) * SCREEN_WIDTH;
-    uint8_t* dst = block.data() + static_cast<size_t>(y) * kRow;
-    for (int32_t x = 0; x < SCREEN_WIDTH; ++x, dst += 3) {
-      dst[0] = static_cast<uint8_t>(src[x]);
-      dst[1] = static_cast<uint8_t>(src[x] >> 8);
-      dst[2] = static_cast<uint8_t>(src[x] >> 16);
-    }
-  }
-  CFile file;
-  if (!fileName || !file.Open(fileName, GENERIC_WRITE)) return;
-  file.Write(header, 14);
-  file.Write(header + 14, 40);
-  file.Write(block.data(), kPixelBytes);
+  if (fileName && pixels) WriteBmp24(fileName, pixels, SCREEN_WIDTH * 4, SCREEN_WIDTH, SCREEN_HEIGHT, false);
 }
