@@ -37,7 +37,11 @@ bool ReadPlane(const uint8_t*& p, const uint8_t* end, bool packed, int64_t width
       if (n >= 0) {  // n + 1 bytes as they are
         if (x + n + 1 > width || end - p < n + 1) return false;
         for (int i = 0; i <= n; ++i) put(x++, y, *p++);
-      } else {  // the next byte 1 - n times (-128 too: 129 times)
+      } else if (n == -128) {
+        // A no-op in PackBits. Photoshop never writes it; other tools (ImageMagick)
+        // pad rows with it, and reading it as a run would break their files.
+        continue;
+      } else {  // the next byte 1 - n times
         if (x + 1 - n > width || p >= end) return false;
         uint8_t v = *p++;
         for (int i = 0; i < 1 - n; ++i) put(x++, y, v);

@@ -103,13 +103,17 @@ TEST_P(PsdTest, LayersAreCutAtTheCanvas) {
   EXPECT_EQ(ReadPage(bitmap, 1), std::vector<uint32_t>(w * h, 0));
 }
 
-TEST_P(PsdTest, PackBitsHeader80RepeatsTheNextByte129Times) {
-  PsdFile f = LayeredPsd({TestPicture(129, 1)}, true);
-  for (PsdChannel& c : f.layers[0].channels) c.raw = std::string("\x00\x01\x00\x02\x80\x11", 6);
+TEST_P(PsdTest, PackBitsHeader80IsANoOp) {
+  // 0x80 between runs and at a row's end is skipped; the runs around it count.
+  PsdFile f = LayeredPsd({TestPicture(4, 2)}, true);
+  for (PsdChannel& c : f.layers[0].channels)
+    c.raw = std::string("\x00\x01\x00\x04\x00\x04\x80\xFD\x11\x80\x80\xFD\x22\x80", 14);
   CDIBitmap bitmap;
   ASSERT_TRUE(Load(MakePsd(f), &bitmap));
   EXPECT_TRUE(log_.boxes.empty());
-  EXPECT_EQ(ReadPage(bitmap, 0), std::vector<uint32_t>(129, 0x11111111u));
+  std::vector<uint32_t> want(4, 0x11111111u);
+  want.resize(8, 0x22222222u);
+  EXPECT_EQ(ReadPage(bitmap, 0), want);
 }
 
 TEST_P(PsdTest, RefusedFilesShowTheirBoxAndKeepTheOldPicture) {
@@ -261,7 +265,7 @@ TEST_P(PsdTest, LayeredFileFromAnOutsideToolLoads) {
                           options + " tool.psd";
     return std::system(command.c_str()) == 0;
   };
-  for (const char* options : {"", "-compress None"}) {
+  for (const char* options : {"", "-compress None", "-compress RLE"}) {
     SCOPED_TRACE(options);
     ASSERT_TRUE(convert(options));
     CDIBitmap bitmap;
@@ -277,16 +281,6 @@ TEST_P(PsdTest, LayeredFileFromAnOutsideToolLoads) {
       for (int x = 2; x < 6; ++x) want.At(x, y) = 0x990000FF;
     EXPECT_EQ(ReadPage(bitmap, 1), want.pixels);
   }
-
-  // The tool ends every PackBits row with 0x80, which these files' run rule reads
-  // as 129 repeats: each page stops at its first channel's second row.
-  ASSERT_TRUE(convert("-compress RLE"));
-  CDIBitmap bitmap;
-  log_.boxes.clear();
-  EXPECT_TRUE(bitmap.Load("tool.psd", false));
-  const std::string rle = "RLE データがオーバーランしました\ntool.psd\nレイヤ ";
-  EXPECT_EQ(log_.Texts(), (std::vector<std::string>{SystemErrorText(970, rle + "0 チャネル 0", ""),
-                                                     SystemErrorText(970, rle + "1 チャネル 0", "")}));
 }
 
 TEST(PsdReader, HelpersWalkTheFileSafely) {
