@@ -82,7 +82,7 @@ class DisplayTest : public ::testing::TestWithParam<bool> {
   }
 
   TempDir dir_{"display"};
-  DisplayMode mode_{GetParam()};
+  RenderModeScope mode_{GetParam()};
   BoxLog log_;
 };
 
