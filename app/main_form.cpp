@@ -13,6 +13,8 @@
 #include "files/arc_file.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
+#include "graphics/sprite.h"
+#include "graphics/pixels.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -84,6 +86,7 @@ void TMainForm::FormCreate() {
   // Keeping the session awake and the screen saver off is the desktop's business
   // on Linux; Qt asks for nothing here.
   Window->setFixedSize(1024, 600);
+  MmxEnabled = ProbeCpu() ? 1 : 0;
   PostToMainLoop([this] { InitializeGame(); });
   BuildMessageFonts();
 }
@@ -118,6 +121,7 @@ void TMainForm::InitializeGame() {
   SetCaption(Direct3DMode ? SJ("カレノ　") : SJ("カレノ GDI"));
 
   Script = new CScript;
+  CreateSprites();
 
   VorbisCodec = new CVorbis;
   if (!VorbisCodec->Load("Vorbis.acm"))
@@ -189,9 +193,13 @@ void TMainForm::RunMainLoop() {
     ReturnToTitle = 0;
     if (DroppedScript) {
       DroppedScript = 0;
+      for (int i = 0; i < 30; ++i)
+        if (Sprites[i]) Sprites[i]->Release();
     } else {
       Script->LoadScript("scr\\_Open.scr", &SaveData, true);
       new (&SaveData) tagSAVE_DATA();
+      for (auto* sprite : Sprites)
+        if (sprite) sprite->Release();
     }
     if (Display) Display->SetScroll(0);
     Script->SetAutoMode(false);
@@ -227,6 +235,7 @@ void TMainForm::FormDestroy() {
   }
   delete SoundDevice;
   SoundDevice = nullptr;
+  DeleteSprites();
   delete Display;
   Display = nullptr;
   delete VorbisCodec;
@@ -281,6 +290,7 @@ void TMainForm::Invalidate() { Window->update(); }
 void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
   if (Display) {
     if (!Display->IsDeviceWindowed()) return;
+    if (Sprites[CAPTURE_LAYER]) Sprites[CAPTURE_LAYER]->Release();
     Display->Freeze(true);
   }
   if (window) {
