@@ -11,6 +11,7 @@
 
 class CDIBitmap;
 struct LogicalFont;
+struct tagTEXT_DRAW;
 
 constexpr int32_t SPRITE_COUNT = 410;
 // Sprites 0-28 take the scroll and the shake; 29 and above are overlays.
@@ -169,6 +170,8 @@ class CDIBSprite {
 
   // Draws a label's text into a new picture (the text layout's part).
   void RenderLabel(const char* text, const LogicalFont* font, uint32_t colour);
+  // Lays the message text sprite's text out into the target picture (graphics/text.h).
+  bool DrawMessage(tagTEXT_DRAW draw);
 
  private:
   bool DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target);

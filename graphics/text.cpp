@@ -180,7 +180,7 @@ int32_t LabelWidth(const char* text) {
   return static_cast<int32_t>(std::min<size_t>(len, 1 << 20) * kLabelCell + 4);
 }
 
-void RenderLabelText(const TextPage& page, const char* text, const LogicalFont& font, uint32_t colour,
+void RenderLabelText(const TextPage& page, const char* text, const LogicalFont* font, uint32_t colour,
                      const TextStyle& style) {
   if (!text) return;
   std::shared_ptr<CGlyphFont> glyphs = FontOf(font);

@@ -12,6 +12,7 @@
 class CDIBSprite;
 class CDIBitmap;
 class CGlyphFont;
+struct CMemoryDC;
 struct GlyphBitmap;
 
 // A page of pixels: bytes B, G, R, A; rows top-down, `pitch` bytes apart.
@@ -69,8 +70,8 @@ void DrawRim(const TextPage& page, uint32_t colour, int32_t x, int32_t y, int32_
 // Labels: one line, 14 pixels per byte, 32 high.
 constexpr int32_t kLabelHeight = 32;
 int32_t LabelWidth(const char* text);
-// Draws a label into a cleared page of LabelWidth x kLabelHeight.
-void RenderLabelText(const TextPage& page, const char* text, const LogicalFont& font, uint32_t colour,
+// Draws a label into a cleared page of LabelWidth x kLabelHeight (no font: blank).
+void RenderLabelText(const TextPage& page, const char* text, const LogicalFont* font, uint32_t colour,
                      const TextStyle& style);
 
 // What the layout reads from a message text sprite and writes back to it.
@@ -125,7 +126,7 @@ bool LayOutMessage(MessageText& text, const TextPage* page, int32_t wait, int32_
 // The argument record of CDIBSprite::DrawMessage.
 struct tagTEXT_DRAW {
   CDIBSprite* sprite;  // the message text sprite
-  void* dc;            // unused: glyphs come from the sprite's font
+  CMemoryDC* dc;       // unused: glyphs come from the sprite's font
   CDIBitmap* target;   // the picture drawn into; (CDIBitmap*)-1 or null: none
   int32_t wait;
   int32_t indent;

@@ -264,7 +264,7 @@ TEST(TextPixels, LabelsTakeFourteenPixelsPerByte) {
   FramedPage fp(LabelWidth(label.c_str()), kLabelHeight);
   TextStyle style;
   style.fontRim = 1;
-  RenderLabelText(fp.page, label.c_str(), *Gothic(28), 0xFFFFFF, style);
+  RenderLabelText(fp.page, label.c_str(), Gothic(28), 0xFFFFFF, style);
   EXPECT_EQ(rec.placed, (std::vector<TextRecorder::Placed>{{"a", 0, 0}, {"あ", 28, 0}}));
   auto inkIn = [&](int x0, int x1) {
     for (int y = 0; y < kLabelHeight; ++y)
@@ -277,7 +277,7 @@ TEST(TextPixels, LabelsTakeFourteenPixelsPerByte) {
   EXPECT_TRUE(inkIn(28, 56));
   // A rim over the whole label when the settings want one.
   style.fontRim = 2;
-  RenderLabelText(fp.page, label.c_str(), *Gothic(28), 0xFFFFFF, style);
+  RenderLabelText(fp.page, label.c_str(), Gothic(28), 0xFFFFFF, style);
   bool rim = false;
   for (int y = 0; y < kLabelHeight; ++y)
     for (int x = 0; x < fp.w; ++x) rim = rim || fp.Pixel(x, y) == 0x80000000u;
