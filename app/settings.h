@@ -7,3 +7,5 @@ extern int32_t DisplayRefresh;
 extern int32_t DisplayFullType;
 extern int32_t MouseType;
 extern char MouseName[256];
+extern uint8_t BgmAllBgm;
+extern char SystemSound[1024];

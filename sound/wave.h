@@ -1,0 +1,36 @@
+// CWave: a WAVE file read whole into memory and parsed there: 'fmt ', 'fact', 'data'.
+#pragma once
+#include <cstdint>
+
+#include "platform/riff.h"
+
+class CWave {
+ public:
+  CWave() = default;
+  ~CWave();
+  CWave(const CWave&) = delete;
+  CWave& operator=(const CWave&) = delete;
+
+  void Close();
+  // Loose file first, else the sound archive. Missing: false without a message.
+  bool Open(const char* path);
+  // Parses an image already in memory (new[]); the wave owns it from then on.
+  bool OpenImage(uint8_t* image, uint32_t size);
+  // The first `bytes` bytes of the source format with its extension (zeros past
+  // its end); the first call reads 'fmt ' and 'fact'.
+  bool ReadFormat(void* out, uint32_t bytes);
+  // Positions at the 'data' chunk and gives its size.
+  bool FindData(uint32_t* size);
+  // The next bytes of the data; data that ends early is an error.
+  bool ReadData(void* buffer, uint32_t bytes);
+  uint32_t SampleCount() const { return factSamples_; }
+
+ private:
+  RiffReader mmio_;
+  RiffChunk riff_;
+  uint8_t* format_ = nullptr;
+  uint32_t formatSize_ = 0;
+  uint8_t* image_ = nullptr;
+  uint32_t imageSize_ = 0;
+  uint32_t factSamples_ = 0;
+};
