@@ -211,15 +211,21 @@ bool CACM::ConvertChunk(void* destination, uint64_t destinationOffset, uint32_t*
   *out = 0;
   if (!output_ || !chunkBuffer_) return Fail(444, MMSYSERR_INVALHANDLE);
   memset(output_, 0, header_.dstLength);
-  offset_ += header_.srcLengthUsed;
-  header_.srcLengthUsed = 0;
-  uint64_t n = std::min<uint64_t>(offset_ < dataSize_ ? dataSize_ - offset_ : 0, chunk_);
-  if (n) memcpy(chunkBuffer_, data_ + offset_, n);
-  header_.srcLength = uint32_t(n);
-  // With the source used up, one more call still hands out what the codec holds,
-  // so that the end of the music is not lost.
-  if (uint32_t r = AcmStreamConvert(stream_, &header_, n ? 0 : ACM_STREAMCONVERTF_END)) return Fail(444, r);
-  uint32_t made = header_.dstLengthUsed;
+  uint32_t made = 0;
+  for (;;) {
+    offset_ += header_.srcLengthUsed;
+    header_.srcLengthUsed = 0;
+    uint64_t n = std::min<uint64_t>(offset_ < dataSize_ ? dataSize_ - offset_ : 0, chunk_);
+    if (n) memcpy(chunkBuffer_, data_ + offset_, n);
+    header_.srcLength = uint32_t(n);
+    // With the source used up, one more call still hands out what the codec holds,
+    // so that the end of the music is not lost.
+    if (uint32_t r = AcmStreamConvert(stream_, &header_, n ? 0 : ACM_STREAMCONVERTF_END)) return Fail(444, r);
+    made = header_.dstLengthUsed;
+    // A chunk that only fed the codec (stream headers, say) is not the end: go on
+    // until there is output or no source is left.
+    if (made || !n || !header_.srcLengthUsed) break;
+  }
   if (destination && destinationOffset < total_) {
     uint64_t count = std::min<uint64_t>(made, total_ - destinationOffset);
     memcpy(destination, output_, count);
