@@ -32,6 +32,10 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) 
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    for (const char* name : kSdlVariables) {
+      const char* v = getenv(name);
+      savedEnv.emplace_back(v ? v : "", v != nullptr);
+    }
     EnterAsProgramFolder(dir.Path());
     std::filesystem::create_directories(dir.Path() + "/wav");
     ResetDirectSoundErrorForTests();
@@ -42,15 +46,25 @@ class SoundTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    CloseDevice();
+    delete VorbisCodec;
+    VorbisCodec = nullptr;
+    SetBoxHook(nullptr);
+    for (size_t i = 0; i < savedEnv.size(); ++i) {
+      if (savedEnv[i].second)
+        setenv(kSdlVariables[i], savedEnv[i].first.c_str(), 1);
+      else
+        unsetenv(kSdlVariables[i]);
+    }
+  }
+
+  void CloseDevice() {
     for (auto*& ch : Channels) {
       delete ch;
       ch = nullptr;
     }
     delete SoundDevice;
     SoundDevice = nullptr;
-    delete VorbisCodec;
-    VorbisCodec = nullptr;
-    SetBoxHook(nullptr);
   }
 
   void RegisterCodec() {
@@ -82,12 +96,7 @@ class SoundTest : public ::testing::Test {
 
   // Closes the device and gives the mixed output (interleaved stereo).
   std::vector<int16_t> CloseAndReadMix() {
-    for (auto*& ch : Channels) {
-      delete ch;
-      ch = nullptr;
-    }
-    delete SoundDevice;
-    SoundDevice = nullptr;
+    CloseDevice();
     return Samples16(ReadBytes(OutputPath()));
   }
 
@@ -107,6 +116,8 @@ class SoundTest : public ::testing::Test {
     return s;
   }
 
+  static constexpr const char* kSdlVariables[] = {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"};
+  std::vector<std::pair<std::string, bool>> savedEnv;
   TempDir dir{"sound"};
   std::vector<BoxRecord> boxes;
 };
