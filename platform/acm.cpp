@@ -19,9 +19,10 @@ struct AcmStream {
 };
 
 namespace {
+// Never destroyed: a registration may be released by a static object at exit.
 std::vector<AcmDriverId*>& AddedDrivers() {
-  static std::vector<AcmDriverId*> drivers;
-  return drivers;
+  static auto* drivers = new std::vector<AcmDriverId*>;
+  return *drivers;
 }
 
 // PCM converts to exactly itself, whole blocks at a time.

@@ -80,12 +80,19 @@ bool CACM::SuggestFormat(void* out, uint32_t bytes) {
 
 bool CACM::ReadSource() {
   if (!wave_) return Fail(287, MMSYSERR_ERROR);
+  return LoadData(301);
+}
+
+bool CACM::LoadData(int noMemorySite) {
   uint32_t size;
   if (!wave_->FindData(&size)) return false;
   delete[] data_;
+  data_ = nullptr;
   dataSize_ = 0;
+  // A size the file cannot hold fails before memory is taken for it.
+  if (!wave_->CanReadData(size)) return false;
   data_ = new (std::nothrow) uint8_t[size ? size : 1];
-  if (!data_) return Fail(301, MMSYSERR_ERROR);
+  if (!data_) return Fail(noMemorySite, MMSYSERR_ERROR);
   dataSize_ = size;
   return wave_->ReadData(data_, size);
 }
@@ -93,14 +100,7 @@ bool CACM::ReadSource() {
 bool CACM::ConvertAll(uint32_t* outSize) {
   *outSize = 0;
   if (!wave_) return Fail(165, MMSYSERR_ERROR);
-  uint32_t size;
-  if (!wave_->FindData(&size)) return false;
-  delete[] data_;
-  dataSize_ = 0;
-  data_ = new (std::nothrow) uint8_t[size ? size : 1];
-  if (!data_) return Fail(174, MMSYSERR_ERROR);
-  dataSize_ = size;
-  if (!wave_->ReadData(data_, size)) return false;
+  if (!LoadData(174)) return false;
   const auto* src = reinterpret_cast<const WAVEFORMATEX*>(source_);
   if (uint32_t r = AcmStreamOpen(&stream_, src, &target_, ACM_STREAMOPENF_NONREALTIME)) return Fail(180, r);
   uint32_t estimate;

@@ -39,6 +39,9 @@ class CACM {
   bool CloseStream();
 
  private:
+  // Finds 'data' and reads it whole into data_.
+  bool LoadData(int noMemorySite);
+
   CWave* wave_ = nullptr;
   uint8_t* source_ = nullptr;  // source format with its extension
   WAVEFORMATEX target_{};

@@ -107,3 +107,8 @@ bool CWave::ReadData(void* buffer, uint32_t bytes) {
   if (mmio_.Read(buffer, bytes) != bytes) return Fail(292, MMSYSERR_ERROR);
   return true;
 }
+
+bool CWave::CanReadData(uint32_t bytes) {
+  if (mmio_.Size() - mmio_.Position() < bytes) return Fail(292, MMSYSERR_ERROR);
+  return true;
+}

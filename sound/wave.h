@@ -23,6 +23,8 @@ class CWave {
   bool FindData(uint32_t* size);
   // The next bytes of the data; data that ends early is an error.
   bool ReadData(void* buffer, uint32_t bytes);
+  // The same error before any buffer is made, when the file cannot hold `bytes` more.
+  bool CanReadData(uint32_t bytes);
   uint32_t SampleCount() const { return factSamples_; }
 
  private:
