@@ -1,5 +1,7 @@
 #include "platform/acm.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -78,14 +80,6 @@ const AcmCodec* FindCodec(const WAVEFORMATEX* src) {
   return nullptr;
 }
 
-bool AsciiEqualNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? char(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 }  // namespace
 
 const AcmCodec* AcmBuiltinDriverProc(const char* modulePath) {
@@ -93,7 +87,7 @@ const AcmCodec* AcmBuiltinDriverProc(const char* modulePath) {
   const char* name = modulePath;
   for (const char* p = modulePath; *p; ++p)
     if (*p == '\\' || *p == '/') name = p + 1;
-  return AsciiEqualNoCase(name, "Vorbis.acm") ? &kVorbisCodec : nullptr;
+  return strcasecmp(name, "Vorbis.acm") == 0 ? &kVorbisCodec : nullptr;
 }
 
 uint32_t AcmDriverAdd(AcmDriverId** id, const AcmCodec* codec, uint32_t, uint32_t flags) {

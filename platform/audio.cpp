@@ -359,7 +359,7 @@ bool AudioBuffer::Stop() {
 
 bool AudioBuffer::SetCurrentPosition(uint32_t offset) {
   uint64_t frame = offset / format_.nBlockAlign;
-  if (frame >= frames_) return false;
+  if (frame && frame >= frames_) return false;
   auto guard = Guard();
   pos_ = frame << 32;
   return true;

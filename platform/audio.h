@@ -54,7 +54,8 @@ class AudioBuffer {
   bool Play(uint32_t flags);
   // Stops where it is; the position stays.
   bool Stop();
-  // Byte offset, aligned down to a whole block; false at or past the end.
+  // Byte offset, aligned down to a whole block; false at or past the end (0 is
+  // always taken).
   bool SetCurrentPosition(uint32_t offset);
   bool GetCurrentPosition(uint32_t* play, uint32_t* write);
   bool GetStatus(uint32_t* status);
