@@ -114,7 +114,7 @@ class CDSB {
   // Reports a failed device call; the channel goes empty.
   bool Lost();
   bool NewBuffer(const WAVEFORMATEX& format, uint32_t bytes);
-  bool FillSilence(uint32_t bytes, bool report);
+  void FillSilence();
 
   int channel_;
   AudioBuffer* buffer_ = nullptr;

@@ -13,6 +13,8 @@ static_assert(kBufferCaps == 0x1C0C0);
 constexpr uint32_t kShortSound = 1000;
 constexpr uint32_t kShortSoundBuffer = 44100;
 
+int SilenceByte(const WAVEFORMATEX& f) { return f.wBitsPerSample == 8 ? 0x80 : 0; }
+
 bool DeviceReady() { return SoundDevice && SoundDevice->IsOpen(); }
 
 // ASCII letters folded, byte by byte.
@@ -60,14 +62,14 @@ bool CDSB::NewBuffer(const WAVEFORMATEX& format, uint32_t bytes) {
   return buffer_ != nullptr;
 }
 
-// Silence is 0x80 for 8-bit samples and 0 for 16-bit ones.
-bool CDSB::FillSilence(uint32_t bytes, bool report) {
+// Silence is 0x80 for 8-bit samples and 0 for 16-bit ones. A failure here is
+// not reported: the sound still plays, followed by whatever the buffer holds.
+void CDSB::FillSilence() {
   void* p;
   uint32_t n;
-  if (!buffer_->Lock(0, bytes, &p, &n, nullptr, nullptr) || !p || !n) return report ? Lost() : false;
-  memset(p, buffer_->Format().wBitsPerSample == 8 ? 0x80 : 0, n);
-  if (!buffer_->Unlock(p, n, nullptr, 0)) return report ? Lost() : false;
-  return true;
+  if (!buffer_->Lock(0, buffer_->Size(), &p, &n, nullptr, nullptr)) return;
+  memset(p, SilenceByte(buffer_->Format()), n);
+  buffer_->Unlock(p, n, nullptr, 0);
 }
 
 bool CDSB::CreateBuffer(const WAVEFORMATEX& format, uint32_t bytes) {
@@ -75,7 +77,7 @@ bool CDSB::CreateBuffer(const WAVEFORMATEX& format, uint32_t bytes) {
   owner_ = SoundDevice->Owner();
   bool isShort = bytes < kShortSound;
   if (!NewBuffer(format, isShort ? kShortSoundBuffer : bytes)) return Lost();
-  if (isShort || format.wBitsPerSample == 8) FillSilence(buffer_->Size(), false);
+  if (isShort) FillSilence();
   return true;
 }
 
@@ -151,7 +153,7 @@ bool CDSB::LoadMusic(const char* path) {
   void* p;
   uint32_t n;
   if (!Lock(uint32_t(total_), &p, &n)) return false;
-  memset(p, pcm.wBitsPerSample == 8 ? 0x80 : 0, n);
+  memset(p, SilenceByte(pcm), n);
   uint32_t made;
   if (!acm->PrepareChunks(STREAM_CHUNK) || !acm->OpenStream() || !acm->ConvertChunk(p, 0, &made)) {
     Release();
