@@ -52,10 +52,8 @@ bool Prepare() {
 
 bool OpenMusic(CACM& acm) {
   const std::string& wave = MusicWave();
-  auto* image = new uint8_t[wave.size()];
-  memcpy(image, wave.data(), wave.size());
   WAVEFORMATEX f;
-  return acm.OpenImage(image, uint32_t(wave.size())) && acm.SuggestFormat(&f, sizeof f);
+  return acm.OpenImage(std::vector<uint8_t>(wave.begin(), wave.end())) && acm.SuggestFormat(&f, sizeof f);
 }
 }  // namespace
 

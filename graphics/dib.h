@@ -15,6 +15,10 @@ class CDIB {
   void SetWindowed(bool windowed);
   bool IsWindowed() const { return windowed_; }
   void SetScroll(int y);
+  bool IsDeviceWindowed() const { return true; }
+  void Freeze(bool on) { frozen_ = on; }
+  bool IsFrozen() const { return frozen_; }
+  int32_t ShakeX = 0, ShakeY = 0;
   // The composed frame, 1024x600 pixels of B,G,R,A bytes.
   const uint32_t* FrameBits() const { return frame_; }
 
@@ -22,6 +26,7 @@ class CDIB {
   uint32_t* frame_ = nullptr;
   bool windowed_ = true;
   int scroll_ = 0;
+  bool frozen_ = false;
 };
 
 extern CDIB* Display;

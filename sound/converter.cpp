@@ -51,14 +51,11 @@ bool CACM::Open(const char* path) {
   return wave_->Open(path);
 }
 
-bool CACM::OpenImage(uint8_t* image, uint32_t size) {
+bool CACM::OpenImage(std::vector<uint8_t> image) {
   Close();
   wave_ = new (std::nothrow) CWave;
-  if (!wave_) {
-    delete[] image;
-    return Fail(99, MMSYSERR_ERROR);
-  }
-  return wave_->OpenImage(image, size);
+  if (!wave_) return Fail(99, MMSYSERR_ERROR);
+  return wave_->OpenImage(std::move(image));
 }
 
 bool CACM::SuggestFormat(void* out, uint32_t bytes) {
@@ -177,7 +174,8 @@ bool CACM::PrepareChunks(uint32_t outputBytes) {
   r = AcmStreamSize(probe, sourceBytes, &check, ACM_STREAMSIZEF_SOURCE);
   AcmStreamClose(probe);
   if (r) return Fail(327, r);
-  chunk_ = sourceBytes;
+  // No chunk needs more than the whole source.
+  chunk_ = std::max<uint32_t>(std::min(sourceBytes, dataSize_), 1);
   offset_ = 0;
   delete[] chunkBuffer_;
   chunkBuffer_ = new (std::nothrow) uint8_t[chunk_];

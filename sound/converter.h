@@ -2,6 +2,7 @@
 // voices) or chunk by chunk (streamed music).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/acm.h"
 
@@ -16,8 +17,8 @@ class CACM {
 
   void Close();
   bool Open(const char* path);
-  // As Open, on an image already in memory (new[]; owned from then on).
-  bool OpenImage(uint8_t* image, uint32_t size);
+  // As Open, on a file image already in memory.
+  bool OpenImage(std::vector<uint8_t> image);
   // The PCM format the data converts to (at most 18 bytes of it).
   bool SuggestFormat(void* out, uint32_t bytes);
   // Converts the whole data; `outSize` = PCM bytes made.

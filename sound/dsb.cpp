@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/settings.h"
+#include "files/ascii_case.h"
 #include "sound/converter.h"
 #include "sound/ds.h"
 
@@ -17,16 +18,6 @@ int SilenceByte(const WAVEFORMATEX& f) { return f.wBitsPerSample == 8 ? 0x80 : 0
 
 bool DeviceReady() { return SoundDevice && SoundDevice->IsOpen(); }
 
-// ASCII letters folded, byte by byte.
-bool SameNameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    unsigned char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 }  // namespace
 
 CDSB::~CDSB() { Release(); }
@@ -104,7 +95,7 @@ void CDSB::SetName(const char* path) {
 
 bool CDSB::Load(const char* path) {
   if (!DeviceReady() || !path) return false;
-  if (SameNameNoCase(name_, path)) return true;
+  if (EqualIgnoringAsciiCase(name_, path)) return true;
   Release();
   fadeStep_ = 0;
   CACM acm;
@@ -128,7 +119,7 @@ bool CDSB::Load(const char* path) {
 bool CDSB::LoadMusic(const char* path) {
   if (BgmAllBgm) return Load(path);
   if (!DeviceReady() || !path) return false;
-  if (SameNameNoCase(name_, path)) return true;
+  if (EqualIgnoringAsciiCase(name_, path)) return true;
   fadeStep_ = 0;
   owner_ = SoundDevice->Owner();
   Release();

@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
+#include "files/data_file.h"
 #include "platform/acm.h"
 #include "sound/mm_system_error.h"
-#include "sound/sound_file.h"
 
 namespace {
 bool Fail(int site, uint32_t code) {
@@ -23,32 +23,31 @@ void CWave::Close() {
   delete[] format_;
   format_ = nullptr;
   formatSize_ = 0;
-  delete[] image_;
-  image_ = nullptr;
-  imageSize_ = 0;
+  image_ = {};
   factSamples_ = 0;
   riff_ = RiffChunk{};
 }
 
 bool CWave::Open(const char* path) {
   Close();
-  uint8_t* image;
-  uint32_t size;
-  switch (ReadSoundFile(path, &image, &size)) {
-    case SoundFileRead::Missing: return false;
-    case SoundFileRead::NoMemory: return Fail(92, MMSYSERR_ERROR);
-    case SoundFileRead::ShortRead: return Fail(93, MMIOERR_CANNOTREAD);
-    case SoundFileRead::Ok: break;
+  std::vector<uint8_t> image;
+  DataFileSource from;
+  switch (ReadDataFile(path, DataFileKind::Sound, image, &from)) {
+    case DataFileError::None:
+    case DataFileError::Empty:  // nothing to parse: fails as no chunk
+      break;
+    case DataFileError::NotFound: return false;
+    case DataFileError::NoMemory: return Fail(from == DataFileSource::Archive ? 107 : 92, MMSYSERR_ERROR);
+    default:  // a file or entry that reads short
+      return Fail(from == DataFileSource::Archive ? 108 : 93, MMIOERR_CANNOTREAD);
   }
-  return OpenImage(image, size);
+  return OpenImage(std::move(image));
 }
 
-bool CWave::OpenImage(uint8_t* image, uint32_t size) {
+bool CWave::OpenImage(std::vector<uint8_t> image) {
   Close();
-  if (!image) return Fail(127, MMSYSERR_ERROR);
-  image_ = image;
-  imageSize_ = size;
-  mmio_.Open(image_, imageSize_);
+  image_ = std::move(image);
+  mmio_.Open(image_.data(), image_.size());
   RiffChunk first;
   if (uint32_t r = mmio_.Descend(&first, nullptr, 0)) return Fail(131, r);
   if (first.id != FourCC('R', 'I', 'F', 'F') || first.formType != FourCC('W', 'A', 'V', 'E'))

@@ -1,6 +1,7 @@
 // CWave: a WAVE file read whole into memory and parsed there: 'fmt ', 'fact', 'data'.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/riff.h"
 
@@ -14,8 +15,8 @@ class CWave {
   void Close();
   // Loose file first, else the sound archive. Missing: false without a message.
   bool Open(const char* path);
-  // Parses an image already in memory (new[]); the wave owns it from then on.
-  bool OpenImage(uint8_t* image, uint32_t size);
+  // Parses a file image already in memory.
+  bool OpenImage(std::vector<uint8_t> image);
   // The first `bytes` bytes of the source format with its extension (zeros past
   // its end); the first call reads 'fmt ' and 'fact'.
   bool ReadFormat(void* out, uint32_t bytes);
@@ -32,7 +33,6 @@ class CWave {
   RiffChunk riff_;
   uint8_t* format_ = nullptr;
   uint32_t formatSize_ = 0;
-  uint8_t* image_ = nullptr;
-  uint32_t imageSize_ = 0;
+  std::vector<uint8_t> image_;
   uint32_t factSamples_ = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "files/arc_file.h"
+#include "files/arc_writer.h"
 #include "platform/acm.h"
 #include "platform/sjis.h"
 #include "sound/converter.h"
@@ -289,4 +291,30 @@ TEST_F(WaveTest, ChunkOutputPastTheTotalIsCutWhileItsCountIsWhole) {
   // At or past the total nothing is written at all.
   ASSERT_TRUE(acm.ConvertChunk(dest.data(), 4000, &n));
   EXPECT_EQ(dest.substr(4000), std::string(1000, 'z'));
+}
+
+TEST_F(WaveTest, ASoundOnlyInTheSoundArchiveLoadsAsALooseOneWould) {
+  OpenDevice();
+  const std::string wave = PcmWave(Sine(440, 0.5, 3000, 2, 44100), 2, 44100);
+  WriteWav("loose.wav", wave);
+  ArchiveWriter().Add("Stored.wav", wave).Write(dir.Path() + "/wav.dat", false);
+  // An entry that claims more bytes than the archive holds.
+  std::string header(16, '\0');
+  header[0] = 1;
+  WriteBytes(dir.Path() + "/wav2.dat", header + ArcIndexRecord(48, 100000, "cut.wav") + wave.substr(0, 100));
+  WaveArc = new CArcFile;
+  ASSERT_TRUE(WaveArc->Open("wav.dat", false));
+  ASSERT_TRUE(Channels[1]->Load("wav\\loose.wav"));
+  ASSERT_TRUE(Channels[2]->Load("wav\\stored.WAV"));
+  EXPECT_EQ(BufferBytes(Channels[2]), BufferBytes(Channels[1]));
+  EXPECT_TRUE(boxes.empty());
+
+  WaveArc->OpenPatch("wav2.dat", false);
+  EXPECT_FALSE(Channels[3]->Load("wav\\cut.wav"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Utf8Box(108, "MMIOERR_CANNOTREAD", 261));
+  EXPECT_FALSE(Channels[3]->Load("wav\\nowhere.wav"));
+  EXPECT_EQ(boxes.size(), 1u);
+  delete WaveArc;
+  WaveArc = nullptr;
 }
