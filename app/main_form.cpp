@@ -13,6 +13,7 @@
 #include "files/arc_file.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
+#include "graphics/sprite.h"
 #include "graphics/pixels.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
@@ -120,6 +121,7 @@ void TMainForm::InitializeGame() {
   SetCaption(Direct3DMode ? SJ("カレノ　") : SJ("カレノ GDI"));
 
   Script = new CScript;
+  CreateSprites();
 
   VorbisCodec = new CVorbis;
   if (!VorbisCodec->Load("Vorbis.acm"))
@@ -191,9 +193,13 @@ void TMainForm::RunMainLoop() {
     ReturnToTitle = 0;
     if (DroppedScript) {
       DroppedScript = 0;
+      for (int i = 0; i < 30; ++i)
+        if (Sprites[i]) Sprites[i]->Release();
     } else {
       Script->LoadScript("scr\\_Open.scr", &SaveData, true);
       new (&SaveData) tagSAVE_DATA();
+      for (auto* sprite : Sprites)
+        if (sprite) sprite->Release();
     }
     if (Display) Display->SetScroll(0);
     Script->SetAutoMode(false);
@@ -229,6 +235,7 @@ void TMainForm::FormDestroy() {
   }
   delete SoundDevice;
   SoundDevice = nullptr;
+  DeleteSprites();
   delete Display;
   Display = nullptr;
   delete VorbisCodec;
@@ -283,6 +290,7 @@ void TMainForm::Invalidate() { Window->update(); }
 void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
   if (Display) {
     if (!Display->IsDeviceWindowed()) return;
+    if (Sprites[CAPTURE_LAYER]) Sprites[CAPTURE_LAYER]->Release();
     Display->Freeze(true);
   }
   if (window) {

@@ -20,8 +20,6 @@ namespace {
 
 // A BMP whose headers or pixel data contradict the file.
 constexpr int BOX_BROKEN_BMP = 590;
-// Rows of a texture start at this alignment, as a device's pitch may.
-constexpr int TEXTURE_PITCH_ALIGN = 64;
 constexpr uint32_t BMP_HEADERS_SIZE = 54;
 
 const char* TextureResultName(HRESULT hr, char* buffer, size_t size) {
@@ -40,22 +38,6 @@ void ShowTextureError(HRESULT hr) {
   std::string text = SJ("テクスチャ作成失敗\n");
   text += TextureResultName(hr, unknown, sizeof unknown);
   ShowMessageBox(BoxOwner::None, text.c_str(), SJ("エラー"), MB_OK | MB_ICONERROR);
-}
-
-// One level of A8R8G8B8 in the managed pool, or a render target in the default pool.
-HRESULT CreateTexture(int width, int height, bool renderTarget, std::unique_ptr<CTexture>* out) {
-  if (width < 1 || height < 1 || width > MAX_TEXTURE_SIDE || height > MAX_TEXTURE_SIDE) return D3DERR_INVALIDCALL;
-  auto t = std::make_unique<CTexture>();
-  t->width = width;
-  t->height = height;
-  t->pitch = (width * 4 + TEXTURE_PITCH_ALIGN - 1) / TEXTURE_PITCH_ALIGN * TEXTURE_PITCH_ALIGN;
-  t->renderTarget = renderTarget;
-  size_t words = size_t(t->pitch / 4) * size_t(height);
-  t->memory.reset(new (std::nothrow) uint32_t[words]);
-  if (!t->memory) return E_OUTOFMEMORY;
-  if (renderTarget) std::memset(t->memory.get(), 0, words * 4);  // a fresh target shows nothing
-  *out = std::move(t);
-  return D3D_OK;
 }
 
 bool EndsWithBmp(const char* name) {
@@ -140,7 +122,7 @@ bool CDIBitmap::CreateTextures(int width, int height, int pages, bool renderTarg
   uint64_t total = 0;
   for (int i = 0; i < pages; ++i) {
     box_[i] = {0, 0, width, height};
-    HRESULT hr = CreateTexture(width, height, renderTarget, &textures_[i]);
+    HRESULT hr = CreateRenderTexture(width, height, renderTarget, &textures_[i]);
     if (hr == D3D_OK) {
       total += uint64_t(textures_[i]->pitch) * uint64_t(height);
       if (total > MAX_BYTES) hr = E_OUTOFMEMORY;
@@ -335,41 +317,44 @@ CTexture* CDIBitmap::Texture(int page) const {
 
 CSurface* CDIBitmap::Surface(int page) const { return Texture(page); }
 
-bool CDIBitmap::SaveBmp(const char* name, int page, bool alphaAsGrey) {
-  D3DLOCKED_RECT r;
-  if (Lock(page, &r, 0) != D3D_OK) return false;
-  const uint32_t w = uint32_t(width_), h = uint32_t(height_);
+bool WriteBmp24(const char* name, const void* pixels, int pitch, int width, int height, bool alphaAsGrey) {
+  const uint32_t w = uint32_t(width), h = uint32_t(height);
   const uint32_t stride = (w * 3 + 3) & ~3u;
   const uint32_t size = BMP_HEADERS_SIZE + h * stride;
   std::unique_ptr<uint8_t[]> file(new (std::nothrow) uint8_t[size]());
-  bool ok = file != nullptr;
-  if (ok) {
-    uint8_t* p = file.get();
-    p[0] = 'B';
-    p[1] = 'M';
-    PutLe32(p + 2, size);
-    PutLe32(p + 10, BMP_HEADERS_SIZE);
-    PutLe32(p + 14, 40);
-    PutLe32(p + 18, w);
-    PutLe32(p + 22, h);
-    PutLe16(p + 26, 1);
-    PutLe16(p + 28, 24);
-    PutLe32(p + 34, h * stride);
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t* src = static_cast<const uint8_t*>(r.pBits) + size_t(y) * r.Pitch;
-      uint8_t* dst = p + BMP_HEADERS_SIZE + size_t(h - 1 - y) * stride;  // bottom row first
-      for (uint32_t x = 0; x < w; ++x, src += 4, dst += 3) {
-        dst[0] = alphaAsGrey ? src[3] : src[0];
-        dst[1] = alphaAsGrey ? src[3] : src[1];
-        dst[2] = alphaAsGrey ? src[3] : src[2];
-      }
+  if (!file) return false;
+  uint8_t* p = file.get();
+  p[0] = 'B';
+  p[1] = 'M';
+  PutLe32(p + 2, size);
+  PutLe32(p + 10, BMP_HEADERS_SIZE);
+  PutLe32(p + 14, 40);
+  PutLe32(p + 18, w);
+  PutLe32(p + 22, h);
+  PutLe16(p + 26, 1);
+  PutLe16(p + 28, 24);
+  PutLe32(p + 34, h * stride);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* src = static_cast<const uint8_t*>(pixels) + size_t(y) * size_t(pitch);
+    uint8_t* dst = p + BMP_HEADERS_SIZE + size_t(h - 1 - y) * stride;  // bottom row first
+    for (uint32_t x = 0; x < w; ++x, src += 4, dst += 3) {
+      dst[0] = alphaAsGrey ? src[3] : src[0];
+      dst[1] = alphaAsGrey ? src[3] : src[1];
+      dst[2] = alphaAsGrey ? src[3] : src[2];
     }
-    CFile out;
-    bool opened = out.Open(name, GENERIC_WRITE);
-    ok = opened && out.Write(file.get(), size) == size;
-    ok = out.Close() == 1 && ok;
-    if (opened && !ok) CFile::Delete(name);  // no half picture is left behind
   }
+  CFile out;
+  bool opened = out.Open(name, GENERIC_WRITE);
+  bool ok = opened && out.Write(file.get(), size) == size;
+  ok = out.Close() == 1 && ok;
+  if (opened && !ok) CFile::Delete(name);  // no half picture is left behind
+  return ok;
+}
+
+bool CDIBitmap::SaveBmp(const char* name, int page, bool alphaAsGrey) {
+  D3DLOCKED_RECT r;
+  if (Lock(page, &r, 0) != D3D_OK) return false;
+  bool ok = WriteBmp24(name, r.pBits, r.Pitch, width_, height_, alphaAsGrey);
   Unlock(page);
   return ok;
 }

@@ -10,20 +10,6 @@
 
 #include "graphics/device_state.h"
 
-// The Direct3D stand-in's texture: one level of CPU pixels, locked and unlocked
-// like the real one. Render-target textures live in the device's default pool and
-// cannot be locked through the page; their level-0 surface is the texture itself.
-struct CTexture {
-  std::unique_ptr<uint32_t[]> memory;
-  int width = 0;
-  int height = 0;
-  int pitch = 0;  // bytes
-  bool renderTarget = false;
-  bool locked = false;
-  uint32_t* Bits() const { return memory.get(); }
-};
-using CSurface = CTexture;
-
 // The memory drawing context of a picture: the page selected into it when it was
 // made (GDI mode); none in Direct3D mode.
 struct CMemoryDC {
@@ -33,6 +19,11 @@ struct CMemoryDC {
   int pitch = 0;  // bytes
   int page = -1;
 };
+
+// Pixels (B, G, R, A, rows top-down, `pitch` bytes apart) as a bottom-up 24-bit
+// BMP; alpha as grey writes each pixel's alpha in all three colours. False when
+// the file cannot be written whole (a partly written file is removed).
+bool WriteBmp24(const char* name, const void* pixels, int pitch, int width, int height, bool alphaAsGrey);
 
 class CDIBitmap {
  public:
@@ -113,6 +104,6 @@ class CDIBitmap {
   uint8_t hasAlpha_ = 0;
   Box box_[MAX_PAGES];
   int pageCount_ = 0;
-  RenderDevice* device_ = nullptr;
+  CRenderDevice* device_ = nullptr;
   std::unique_ptr<CTexture> textures_[MAX_PAGES];
 };

@@ -4,12 +4,6 @@
 
 uint8_t Direct3DLost = 0;
 
-struct RenderDevice {};
+CRenderDevice* DisplayDevice() { return Display && Direct3DMode ? Display->Device() : nullptr; }
 
-RenderDevice* DisplayDevice() {
-  static RenderDevice device;
-  return Display && Direct3DMode ? &device : nullptr;
-}
-
-// The display placeholder runs no frames yet; a load then simply goes on.
-bool RunLoadingFrame() { return false; }
+bool RunLoadingFrame() { return Display && Display->RunFrame(true, false); }

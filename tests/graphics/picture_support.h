@@ -34,13 +34,13 @@ inline std::string SystemErrorText(int place, const std::string& message, const 
 }
 
 // A display in the given mode, as `Display`, for the life of the object.
-class DisplayMode {
+class RenderModeScope {
  public:
-  explicit DisplayMode(bool direct3d) {
+  explicit RenderModeScope(bool direct3d) {
     dib_.Init(nullptr, !direct3d);
     Display = &dib_;
   }
-  ~DisplayMode() {
+  ~RenderModeScope() {
     Display = nullptr;
     Direct3DMode = 0;
   }
@@ -79,7 +79,7 @@ class PictureTest : public ::testing::TestWithParam<bool> {
   std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
 
   TempDir dir_{"pictures"};
-  DisplayMode mode_{GetParam()};
+  RenderModeScope mode_{GetParam()};
   BoxLog log_;
 };
 
