@@ -6,12 +6,15 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/display_modes.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "dialogs/forms.h"
 #include "files/arc_file.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
+#include "graphics/sprite.h"
+#include "graphics/pixels.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -33,9 +36,23 @@ uint8_t GdiRequested = 0;
 
 
 namespace {
-// Full-screen display modes are not built yet: the mode table stays empty and
-// switching is refused.
-void DisplayModesNotBuiltYet() {}
+// The first 1024x600 mode, or with Direct3D a wide one that scales well.
+void PickFullScreenMode() {
+  DisplayRefresh = 0;
+  for (int i = 0; i < kDisplayModeCount; ++i) {
+    const DisplayMode& m = DisplayModeTable[i];
+    if (m.width == 1024 && m.height == 600) {
+      DisplayRefresh = i;
+      return;
+    }
+    if (Direct3DMode && ((m.width == 1280 && (m.height == 720 || m.height == 768)) ||
+                         (m.width == 1600 && m.height == 900))) {
+      DisplayRefresh = i;
+      DisplayFullType = 1;
+      return;
+    }
+  }
+}
 
 void ReleaseAllChannels() {
   for (auto* ch : Channels)
@@ -69,13 +86,14 @@ void TMainForm::FormCreate() {
   // Keeping the session awake and the screen saver off is the desktop's business
   // on Linux; Qt asks for nothing here.
   Window->setFixedSize(1024, 600);
+  MmxEnabled = ProbeCpu() ? 1 : 0;
   PostToMainLoop([this] { InitializeGame(); });
   BuildMessageFonts();
 }
 
 void TMainForm::FormShow() {
-  DisplayModesNotBuiltYet();
-  LoadSettings();
+  EnumerateFullScreenModes();
+  if (LoadSettings() == 0) SwitchDisplayMode(false, true);
   EnumSoundDevices();
 }
 
@@ -98,11 +116,12 @@ void TMainForm::InitializeGame() {
     Close();
     return;
   }
-  if (DisplayRefresh < 0) DisplayRefresh = 0;
-  (void)windowed;
+  if (DisplayRefresh < 0) PickFullScreenMode();
+  if (windowed == 0) SwitchDisplayMode(false, true);
   SetCaption(Direct3DMode ? SJ("カレノ　") : SJ("カレノ GDI"));
 
   Script = new CScript;
+  CreateSprites();
 
   VorbisCodec = new CVorbis;
   if (!VorbisCodec->Load("Vorbis.acm"))
@@ -174,9 +193,13 @@ void TMainForm::RunMainLoop() {
     ReturnToTitle = 0;
     if (DroppedScript) {
       DroppedScript = 0;
+      for (int i = 0; i < 30; ++i)
+        if (Sprites[i]) Sprites[i]->Release();
     } else {
       Script->LoadScript("scr\\_Open.scr", &SaveData, true);
       new (&SaveData) tagSAVE_DATA();
+      for (auto* sprite : Sprites)
+        if (sprite) sprite->Release();
     }
     if (Display) Display->SetScroll(0);
     Script->SetAutoMode(false);
@@ -195,12 +218,15 @@ bool TMainForm::FormCloseQuery() {
   // A settings file that cannot be written is reported by SaveSettings; the quit
   // still completes and the read registry is still saved.
   SaveSettings();
-  ReadList.Save("SaveXXX.dat");
+  if (!ReadList.Save("SaveXXX.dat"))
+    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat").c_str(),
+                   kVersionCaption, MB_OK | MB_ICONERROR);
   Terminating = 1;
   return true;
 }
 
 void TMainForm::FormDestroy() {
+  RestoreDesktopMode();
   delete Script;
   Script = nullptr;
   for (auto*& ch : Channels) {
@@ -209,6 +235,7 @@ void TMainForm::FormDestroy() {
   }
   delete SoundDevice;
   SoundDevice = nullptr;
+  DeleteSprites();
   delete Display;
   Display = nullptr;
   delete VorbisCodec;
@@ -259,3 +286,49 @@ void TMainForm::SetCaption(const char* sjis) {
 }
 
 void TMainForm::Invalidate() { Window->update(); }
+
+void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
+  if (Display) {
+    if (!Display->IsDeviceWindowed()) return;
+    if (Sprites[CAPTURE_LAYER]) Sprites[CAPTURE_LAYER]->Release();
+    Display->Freeze(true);
+  }
+  if (window) {
+    RestoreDesktopMode();
+    Window->setWindowState(Window->windowState() & ~Qt::WindowFullScreen);
+    Window->setFixedSize(1024, 600);
+    if (QScreen* s = Window->screen()) {
+      QRect g = s->geometry();
+      QSize frame = Window->frameGeometry().size();
+      Window->move(g.x() + g.width() / 2 - frame.width() / 2, g.y() + g.height() / 2 - frame.height() / 2);
+    }
+    if (updateChecks) MnWindowChecked = true;
+  } else {
+    // A refresh index that names no filled mode takes the start-up pick.
+    if (DisplayRefresh < 0 || DisplayRefresh >= DisplayModeCount) PickFullScreenMode();
+    int32_t w = 1024, h = 600;
+    if (DisplayRefresh < DisplayModeCount) {
+      w = DisplayModeTable[DisplayRefresh].width;
+      h = DisplayModeTable[DisplayRefresh].height;
+    }
+    Window->setMinimumSize(0, 0);
+    Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    Window->showFullScreen();
+    EnterFullScreenMode(w, h);
+    Window->SetVirtualSize(w, h);
+    if (updateChecks) MnWindowChecked = false;
+  }
+  if (window) Window->SetVirtualSize(1024, 600);
+  PostToMainLoop([this] { ResumeDisplay(); });
+  Invalidate();
+}
+
+void TMainForm::ResumeDisplay() {
+  if (Display) Display->Freeze(false);
+}
+
+void TMainForm::CmDispClick() {
+  if (!Display) return;
+  Display->SetWindowed(!Display->IsWindowed());
+  SwitchDisplayMode(Display->IsWindowed(), true);
+}

@@ -45,6 +45,12 @@ class TMainForm {
   LogicalFont CreateMessageFont(int height) const;
   void BuildMessageFonts();
   void SetCustomCursor(const char* fileName);
+  // Window (1) or full screen (0); `updateChecks` moves the window-mode mark.
+  void SwitchDisplayMode(bool window, bool updateChecks);
+  void CmDispClick();
+  void ResumeDisplay();
+  // The window-mode mark of the (never shown) main menu: window mode is chosen.
+  bool MnWindowChecked = true;
 
   // The main form is the active window (not a dialog of ours, not another program).
   bool IsActiveWindow() const;

@@ -8,6 +8,12 @@ class TMainForm;
 class MainWindow : public QWidget {
  public:
   explicit MainWindow(TMainForm* form);
+  // The surface the picture is placed in: 1024x600 in a window, the chosen
+  // mode's size in full screen (then scaled to the real screen).
+  void SetVirtualSize(int w, int h) {
+    virtualW_ = w;
+    virtualH_ = h;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -15,4 +21,5 @@ class MainWindow : public QWidget {
 
  private:
   TMainForm* form_;
+  int virtualW_ = 1024, virtualH_ = 600;
 };

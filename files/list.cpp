@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "files/ascii_case.h"
+
 CList Defines;
 CList CgDefines;
 
@@ -15,16 +17,6 @@ char* CopyText(const char* s) {
   return p;
 }
 
-unsigned char FoldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameFolded(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    auto x = FoldAscii(static_cast<unsigned char>(*a));
-    auto y = FoldAscii(static_cast<unsigned char>(*b));
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
 }  // namespace
 
 CList::CList() { pairs = new (std::nothrow) tagLIST_PAIR[kCapacity](); }
@@ -65,7 +57,7 @@ const char* CList::Find(const char* key, bool exact) {
   for (cursor = 0; cursor < count; ++cursor) {
     const tagLIST_PAIR& p = pairs[cursor];
     if (!p.key) break;
-    if (exact ? std::strcmp(p.key, key) == 0 : SameFolded(p.key, key)) return p.value;
+    if (exact ? std::strcmp(p.key, key) == 0 : EqualIgnoringAsciiCase(p.key, key)) return p.value;
   }
   return nullptr;
 }

@@ -1,28 +1,367 @@
 #include "graphics/dib.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "app/display_modes.h"
+#include "app/main_form.h"
+#include "app/settings.h"
+#include "files/system_error.h"
+#include "graphics/bitmap.h"
+#include "graphics/device_state.h"
+#include "graphics/pixels.h"
+#include "graphics/sprite.h"
+#include "platform/clock.h"
+#include "platform/present.h"
+#include "platform/render.h"
+#include "platform/sjis.h"
+#include "script/script.h"
 
 CDIB* Display = nullptr;
 uint8_t Direct3DMode = 0;
 uint8_t MmxEnabled = 0;
+uint8_t FrameCapture = 0;
+int32_t FrameCaptureCount = 0;
 
-CDIB::CDIB() = default;
+namespace {
+DisplayGameLink g_link;
+
+uint8_t GameFlag(int32_t index) { return g_link.flag ? g_link.flag(index) : 0; }
+
+// Horizontal offset of a scene layer: the far layers 0-9 move at a third.
+int32_t ScrollOffset(int32_t index, int32_t scroll) {
+  if (index == CAPTURE_LAYER) return 0;
+  return index < 10 ? scroll / 3 : scroll;
+}
+
+uint32_t FrameTimeMs(int32_t drawWait) {
+  switch (drawWait) {
+    case 1: return 66;
+    case 2: return 33;
+    default: return 16;
+  }
+}
+
+// The debug key wait: frames go on only after a click or the decide key.
+void WaitForDecide() {
+  while (Script && !(MainForm && MainForm->Terminating)) {
+    if (!g_link.decidePressed) return;
+    if (g_link.decidePressed()) {
+      if (g_link.clearDecideHeld) g_link.clearDecideHeld();
+      return;
+    }
+    Script->PumpFrame();
+  }
+}
+
+void ClearRows(uint32_t* bits, int32_t from, int32_t to) {
+  if (to > SCREEN_HEIGHT) to = SCREEN_HEIGHT;
+  if (from >= to) return;
+  FillPixels(bits + from * SCREEN_WIDTH, 0, 0, 0, 0, SCREEN_WIDTH, to - from, SCREEN_WIDTH * 4);
+}
+
+bool HoldsRenderTarget(const CDIBSprite* s) {
+  const CDIBitmap* b = s ? s->Bitmap() : nullptr;
+  const CTexture* t = b ? b->Texture(0) : nullptr;
+  return t && t->renderTarget;
+}
+}  // namespace
+
+void SetDisplayGameLink(const DisplayGameLink& link) { g_link = link; }
+const DisplayGameLink& GameLink() { return g_link; }
+
+CDIB::CDIB() = default;  // the clock is already millisecond-exact on Linux
 CDIB::~CDIB() { Release(); }
 
-bool CDIB::Init(void*, bool gdi) {
+void CDIB::Release() {
+  frozen_ = 0;
+  snapshotEnabled_ = false;
+  snapshotLayer_ = -1;
+  delete backBuffer_;
+  backBuffer_ = nullptr;
+  if (device_) device_->Release();
+  device_ = nullptr;
+}
+
+bool CDIB::Init(void* window, bool gdi) {
+  window_ = window;
+  if (!gdi) {
+    Release();
+    if (CreateDirect3D()) {
+      Direct3DMode = 1;
+      return true;
+    }
+  }
   Release();
-  frame_ = new (std::nothrow) uint32_t[SCREEN_WIDTH * SCREEN_HEIGHT];
-  if (!frame_) return false;
-  std::memset(frame_, 0, sizeof(uint32_t) * SCREEN_WIDTH * SCREEN_HEIGHT);
-  Direct3DMode = gdi ? 0 : 1;
+  Direct3DMode = 0;
+  backBuffer_ = new (std::nothrow) CDIBitmap;
+  if (!backBuffer_) {
+    ShowSystemError("SCRIPT", 180, SJ("バックバッファが作れない"), "");
+    return false;
+  }
+  if (!backBuffer_->Create(SCREEN_WIDTH, SCREEN_HEIGHT, 1, false, false)) {
+    delete backBuffer_;
+    backBuffer_ = nullptr;
+    ShowSystemError("SCRIPT", 186, SJ("バックバッファが作れない"), "");
+    return false;
+  }
   return true;
 }
 
-void CDIB::Release() {
-  delete[] frame_;
-  frame_ = nullptr;
+bool CDIB::CreateDirect3D() {
+  RenderCaps caps = CRenderDevice::Caps();
+  if (caps.maxTextureWidth < 2048 || caps.maxTextureHeight < 2048 || !caps.alphaTextures || caps.squareOnly)
+    return false;
+  device_ = CRenderDevice::Create(SCREEN_WIDTH, SCREEN_HEIGHT);
+  return device_ != nullptr;
 }
 
-void CDIB::SetWindowed(bool windowed) { windowed_ = windowed; }
-void CDIB::SetScroll(int y) { scroll_ = y; }
+bool CDIB::IsReady() {
+  if (Direct3DLost) return false;
+  if (!Direct3DMode) return backBuffer_ != nullptr;
+  if (!device_) return false;
+  if (!device_->IsUsable()) {
+    Direct3DLost = 1;
+    return false;
+  }
+  return true;
+}
+
+bool CDIB::SetWindowed(uint8_t window, int32_t, int32_t, int32_t) {
+  windowed_ = window;
+  return true;
+}
+
+void CDIB::SetScroll(int32_t position) {
+  scroll_ = scrollTarget_ = position;
+  scrollStep_ = 0;
+}
+
+int32_t CDIB::ScrollTarget() { return IsReady() ? scrollTarget_ : 0; }
+int32_t CDIB::ScrollStep() { return IsReady() ? scrollStep_ : 0; }
+
+const uint32_t* CDIB::FrameBits() const {
+  if (device_) return device_->Frame();
+  return backBuffer_ ? backBuffer_->Bits(0) : nullptr;
+}
+
+// False when the frame comes too early and may not wait.
+bool CDIB::WaitFrameTime(bool waitFullFrame) {
+  if (FrameCapture) return true;
+  if (DisplayDrawWait == 0) {
+    WaitForDecide();
+    return true;
+  }
+  if (DisplayDrawWait == 4) return true;
+  uint32_t frame = FrameTimeMs(DisplayDrawWait);
+  uint32_t elapsed = TickCount() - lastFrameTime_;
+  if (elapsed >= frame) return true;
+  if (!waitFullFrame) return false;
+  SleepMs(frame - elapsed);
+  return true;
+}
+
+void CDIB::AdvanceScroll() {
+  if (scrollStep_ > 0) {
+    scroll_ += scrollStep_;
+    if (scroll_ >= scrollTarget_) scroll_ = scrollTarget_, scrollStep_ = 0;
+  } else if (scrollStep_ < 0) {
+    scroll_ += scrollStep_;
+    if (scroll_ <= scrollTarget_) scroll_ = scrollTarget_, scrollStep_ = 0;
+  }
+}
+
+bool CDIB::RunFrame(bool advance, bool waitFullFrame) {
+  if (!WaitFrameTime(waitFullFrame)) return true;
+  lastFrameTime_ = TickCount();
+  AdvanceScroll();
+  if (Direct3DMode) return PresentDirect3D(advance);
+  if (frozen_) return true;
+  if (!IsReady()) return false;
+  return ComposeGdi();
+}
+
+bool CDIB::ComposeGdi() {
+  uint32_t* bits = backBuffer_->Bits(0);
+  if (!bits) return false;
+  FillPixels(bits, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
+  for (int32_t i = 0; i < SCENE_LAYER_COUNT; ++i)
+    if (Sprites[i]) Sprites[i]->Draw(ScrollOffset(i, scroll_), 0, true);
+  // The letterbox band of cinema scenes, in units of 8 rows.
+  if (int32_t top = GameFlag(2035)) {
+    ClearRows(bits, 0, 8 * top);
+    ClearRows(bits, 8 * GameFlag(2036), SCREEN_HEIGHT);
+  }
+  if (MmxEnabled) {
+    if (int32_t level = GameFlag(2021)) DarkenPixels(bits, SCREEN_WIDTH, SCREEN_HEIGHT, -level);
+    if (int8_t dark = static_cast<int8_t>(GameFlag(2034))) DarkenPixels(bits, SCREEN_WIDTH, SCREEN_HEIGHT, 2 * dark);
+  }
+  for (int32_t i = SCENE_LAYER_COUNT; i < SPRITE_COUNT; ++i)
+    if (Sprites[i]) Sprites[i]->Draw(0, 0, true);
+  PresentFrameToWindow();
+  return true;
+}
+
+bool CDIB::PresentDirect3D(bool advance) {
+  if (frozen_) return true;
+  if (!IsReady()) return false;
+  if (snapshotEnabled_) TakeSnapshot();
+  HRESULT state = device_->TestCooperativeLevel();
+  while (state != D3D_OK) {
+    if (!device_->IsUsable()) {
+      Direct3DLost = 1;
+      return false;
+    }
+    if (state == D3DERR_DEVICENOTRESET) {
+      ReleaseForReset();
+      ResetDevice();
+      RestoreAfterReset();
+      return false;
+    }
+    SleepMs(100);
+    state = device_->TestCooperativeLevel();
+  }
+  if (device_->Clear(0xFF000000u) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
+  DrawLayers(advance);
+  // Drawn last and always advancing: the debug frame-rate text.
+  if (Sprites[TOP_SPRITE]) Sprites[TOP_SPRITE]->Draw(0, 0, true);
+  if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return true;
+  PresentFrameToWindow();
+  if (FrameCapture) {
+    // 60 frames a second become 30 pictures, named by second and picture.
+    if (FrameCaptureCount % 2 == 0) {
+      int32_t n = FrameCaptureCount / 2;
+      char name[32];
+      std::snprintf(name, sizeof name, "%04d_%02d.bmp", static_cast<int>(n / 30), static_cast<int>(n % 30));
+      SaveScreenshot(name);
+    }
+    ++FrameCaptureCount;
+  }
+  return true;
+}
+
+// The frame is always composed at 1024x600; the main window scales it into the
+// letterbox, so the sprites are drawn at scale 1 from the frame's corner.
+void CDIB::DrawLayers(bool advance) {
+  for (int32_t i = 0; i < TOP_SPRITE; ++i) {
+    CDIBSprite* s = Sprites[i];
+    if (!s) continue;
+    if (i < SCENE_LAYER_COUNT)
+      s->Draw(ShakeX + ScrollOffset(i, scroll_), ShakeY, advance);
+    else
+      s->Draw(0, 0, advance);
+  }
+}
+
+int32_t CDIB::ResetDevice() { return device_ ? device_->Reset() : 0; }
+
+// A reset needs every sprite drawer gone; the capture layer's render target
+// would come back blank anyway, so it goes with its sprite.
+void CDIB::ReleaseForReset() {
+  if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
+  for (CDIBSprite* s : Sprites)
+    if (s) s->ReleaseDeviceObjects();
+}
+
+void CDIB::RestoreAfterReset() {
+  for (CDIBSprite* s : Sprites)
+    if (s) s->RestoreDeviceObjects();
+}
+
+void CDIB::Freeze(bool on) {
+  if (on) {
+    frozen_ = 1;
+    return;
+  }
+  if (Direct3DMode && device_ && device_->TestCooperativeLevel() != D3D_OK) {
+    for (;;) {
+      if (!device_->IsUsable()) {
+        Direct3DLost = 1;
+        break;
+      }
+      HRESULT state = device_->TestCooperativeLevel();
+      if (state == D3D_OK) {
+        RestoreAfterReset();
+        break;
+      }
+      if (state == D3DERR_DEVICENOTRESET) {
+        ReleaseForReset();
+        ResetDevice();
+      }
+      SleepMs(100);
+    }
+  }
+  frozen_ = 0;
+}
+
+void CDIB::RequestSnapshot(bool enable, int32_t layer) {
+  if (Direct3DMode) {
+    snapshotEnabled_ = enable;
+    snapshotLayer_ = layer;
+    return;
+  }
+  if (layer >= 0 && layer < SPRITE_COUNT && Sprites[layer]) Sprites[layer]->Release();
+}
+
+// Shows the scene layers flattened into the capture layer in place of the
+// eight slot sprites. The capture layer keeps the rendered scene: its page is a
+// render target, which is never locked, so nothing is copied over it.
+bool CDIB::TakeSnapshot() {
+  CDIBSprite* capture = Sprites[CAPTURE_LAYER];
+  if (!capture) return false;
+  auto showSlots = [](bool show) {
+    if (!g_link.slotToObject) return;
+    for (int32_t slot = 0; slot < 8; ++slot) {
+      int32_t object = g_link.slotToObject(slot);
+      if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
+    }
+  };
+  CDIBSprite* layer = snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT ? Sprites[snapshotLayer_] : nullptr;
+  showSlots(true);
+  if (layer) layer->Show(false);
+  capture->CreateBox(SCREEN_WIDTH, SCREEN_HEIGHT, 1, false, true);
+  capture->Show(false);
+  if (capture->RenderScene(true) != D3D_OK) {
+    capture->Release();
+    if (layer) layer->Release();
+    snapshotEnabled_ = false;
+    showSlots(true);
+    return false;
+  }
+  showSlots(false);
+  capture->Show(true);
+  return true;
+}
+
+void SaveScreenshot(const char* fileName) {
+  const uint32_t* frame = Display ? Display->FrameBits() : nullptr;
+  if (!frame || !fileName) return;
+  std::vector<uint32_t> shown;
+  try {
+    shown.assign(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, 0u);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (Direct3DMode) {
+    std::memcpy(shown.data(), frame, shown.size() * 4);
+  } else {
+    // GDI: the window shows the back buffer moved by the shake.
+    int32_t ox = Letterbox ? Letterbox->left : 0, oy = Letterbox ? Letterbox->top : 0;
+    for (const PaintBlit& b : GdiPaintBlits(Display->ShakeX, Display->ShakeY, SCREEN_WIDTH, SCREEN_HEIGHT)) {
+      if (b.black) continue;
+      for (int32_t y = 0; y < b.h; ++y) {
+        int32_t dy = b.dy - oy + y, dx = b.dx - ox;
+        if (dy < 0 || dy >= SCREEN_HEIGHT || dx < 0 || dx + b.w > SCREEN_WIDTH) continue;
+        std::memcpy(&shown[static_cast<size_t>(dy) * SCREEN_WIDTH + dx],
+                    frame + static_cast<size_t>(b.sy + y) * SCREEN_WIDTH + b.sx, static_cast<size_t>(b.w) * 4);
+      }
+    }
+  }
+  WriteScreenBmp(fileName, shown.data());
+}
+
+void WriteScreenBmp(const char* fileName, const uint32_t* pixels) {
+  if (fileName && pixels) WriteBmp24(fileName, pixels, SCREEN_WIDTH * 4, SCREEN_WIDTH, SCREEN_HEIGHT, false);
+}

@@ -1,29 +1,101 @@
-// CDIB: the display device and its 1024x600 frame.
+// CDIB: the display device. It draws either through the Direct3D stand-in
+// (platform/render.h) or into a GDI back buffer, paces the frames, keeps the
+// scroll and the shake, composes the sprites of `Sprites` in table order into
+// one 1024x600 frame and has the main window show it.
 #pragma once
 #include <cstdint>
 
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 600;
 
+class CDIBitmap;
+class CRenderDevice;
+
 class CDIB {
  public:
   CDIB();
   ~CDIB();
-  // Opens the device for the main window; `gdi` asks for the software path.
+  CDIB(const CDIB&) = delete;
+  CDIB& operator=(const CDIB&) = delete;
+
+  // Opens the device for the main window; `gdi` asks for the software back buffer.
   bool Init(void* window, bool gdi);
   void Release();
-  void SetWindowed(bool windowed);
-  bool IsWindowed() const { return windowed_; }
-  void SetScroll(int y);
-  // The composed frame, 1024x600 pixels of B,G,R,A bytes.
-  const uint32_t* FrameBits() const { return frame_; }
+  bool IsReady();
+  bool IsDeviceWindowed() const { return true; }
+  // Stores the window-mode flag; the size and depth are not used.
+  bool SetWindowed(uint8_t window, int32_t width = 0, int32_t height = 0, int32_t depth = 0);
+  uint8_t IsWindowed() const { return windowed_; }
+  void* Window() const { return window_; }
+  CDIBitmap* BackBuffer() const { return backBuffer_; }
+  CRenderDevice* Device() const { return device_; }
+
+  void SetScroll(int32_t position);
+  int32_t Scroll() const { return scroll_; }
+  void SetScrollTarget(int32_t target) { scrollTarget_ = target; }
+  int32_t ScrollTarget();
+  void SetScrollStep(int32_t step) { scrollStep_ = step; }
+  int32_t ScrollStep();
+  void SetShakeX(int32_t x) { ShakeX = x; }
+  void SetShakeY(int32_t y) { ShakeY = y; }
+  int32_t ShakeX = 0, ShakeY = 0;
+
+  // One frame: pacing, scroll, the sprites, presenting.
+  bool RunFrame(bool advance, bool waitFullFrame);
+  bool PresentDirect3D(bool advance);
+  void DrawLayers(bool advance);
+  int32_t ResetDevice();
+  void Freeze(bool on);
+  bool IsFrozen() const { return frozen_ != 0; }
+  void RequestSnapshot(bool enable, int32_t layer);
+  bool TakeSnapshot();
+
+  // The picture the main window shows: 1024x600 pixels (B, G, R, A), pitch 1024.
+  const uint32_t* FrameBits() const;
 
  private:
-  uint32_t* frame_ = nullptr;
-  bool windowed_ = true;
-  int scroll_ = 0;
+  bool CreateDirect3D();
+  bool WaitFrameTime(bool waitFullFrame);
+  void AdvanceScroll();
+  bool ComposeGdi();
+  // Around a device reset: what lives in the default pool goes, then comes back.
+  void ReleaseForReset();
+  void RestoreAfterReset();
+
+  CDIBitmap* backBuffer_ = nullptr;
+  void* window_ = nullptr;
+  uint8_t windowed_ = 0;
+  uint32_t lastFrameTime_ = 0;
+  CRenderDevice* device_ = nullptr;
+  int32_t scroll_ = 0, scrollTarget_ = 0, scrollStep_ = 0;
+  uint8_t frozen_ = 0;
+  bool snapshotEnabled_ = false;
+  int32_t snapshotLayer_ = -1;
 };
 
 extern CDIB* Display;
+// 1 while Direct3D draws (set by CDIB::Init).
 extern uint8_t Direct3DMode;
+// The processor has MMX (set at start-up); selects the second rule of each blend.
 extern uint8_t MmxEnabled;
+// Frame capture of the script: every second presented frame becomes a picture.
+extern uint8_t FrameCapture;
+extern int32_t FrameCaptureCount;
+
+// What a frame reads from the game state and the input words. The script engine
+// installs these once it runs; without them no band, dim, slot list or key wait.
+struct DisplayGameLink {
+  uint8_t (*flag)(int32_t index) = nullptr;           // game flag F<index>
+  int32_t (*slotToObject)(int32_t slot) = nullptr;    // sprite of a layer slot
+  bool (*decidePressed)() = nullptr;                  // INPUT_DECIDE among the pressed bits
+  void (*clearDecideHeld)() = nullptr;                // clears INPUT_DECIDE from the held bits
+  bool (*backgroundOff)() = nullptr;                  // the debug switch that hides backgrounds
+};
+void SetDisplayGameLink(const DisplayGameLink& link);
+const DisplayGameLink& GameLink();
+
+// Writes the window's current picture (the frame as the window shows it, shake
+// included) as a 24-bit BMP. Failures are silent.
+void SaveScreenshot(const char* fileName);
+// 1024x600 top-down pixels (B, G, R, A) as a bottom-up 24-bit BMP of 1,843,254 bytes.
+void WriteScreenBmp(const char* fileName, const uint32_t* pixels);

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "files/list.h"
 #include "graphics/dib.h"
+#include "graphics/sprite.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "script/command_table.h"
@@ -21,8 +22,6 @@
 #include "sound/ds.h"
 
 uint8_t ForceFaceWindow = 0;
-uint8_t FrameCapture = 0;
-int32_t FrameCaptureCount = 0;
 
 namespace {
 // Milliseconds per captured frame: a wait of n ms lasts n times this many frames.
@@ -128,6 +127,8 @@ int CScript::CmdTitle(const CommandArgs&) {
   record->Reset();
   if (!LoadScript("scr\\_Open.scr", record, true)) return 0;
   SetCell(record->ScriptName, sizeof record->ScriptName, "_Open");
+  for (CDIBSprite* sprite : Sprites)
+    if (sprite) sprite->Release();
   for (CDSB* channel : Channels)
     if (channel) channel->Release();
   return 1;

@@ -30,15 +30,6 @@ const std::unordered_map<std::string_view, const CommandEntry*>& Words() {
   }();
   return words;
 }
-
-// Names the next script of the script archive after `current` (without ".scr"),
-// skipping "_Open". The archives list no entries yet, so there is none.
-bool NextScriptInArchive(const char* current, char* next, size_t capacity) {
-  (void)current;
-  (void)next;
-  (void)capacity;
-  return false;
-}
 }  // namespace
 
 const CommandEntry* FindCommand(const char* word) {

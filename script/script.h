@@ -1,5 +1,6 @@
 // CScript: the script interpreter and its one instance.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct tagSAVE_DATA;
@@ -196,13 +197,14 @@ class CScript {
 
 extern CScript* Script;
 
+// The name (without ".scr") of the script that follows `current` in the script
+// archive's index, passing over "_Open"; false when there is none.
+bool NextScriptInArchive(const char* current, char* next, size_t capacity);
+
 // The end-of-script message is still to be shown (set again by a return to title).
 extern uint8_t EndOfScriptNotice;
 // Set by forth_kao_win; cleared on return to the title.
 extern uint8_t ForceFaceWindow;
-// Frame capture of capture_start and capture_end.
-extern uint8_t FrameCapture;
-extern int32_t FrameCaptureCount;
 
 // Play modes and screen states read by the main window.
 extern uint8_t AutoMode;

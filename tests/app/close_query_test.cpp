@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 
 #include "app/main_form.h"
+#include "fixtures/qt_app.h"
 #include "fixtures/temp_dir.h"
 #include "platform/boxes.h"
 
-namespace {
-int g_argc = 1;
-char g_arg0[] = "kaleno";
-char* g_argv[] = {g_arg0, nullptr};
-
-QApplication& App() {
-  static QApplication app(g_argc, g_argv);
-  return app;
-}
-}  // namespace
 
 TEST(MainForm, CommandLineWordsAreWholeCaseSensitiveAndLaterWins) {
-  App();
+  EnsureQtApp();
   struct Case {
     std::vector<std::string> words;
     bool gdiBuild;
@@ -31,7 +21,7 @@ TEST(MainForm, CommandLineWordsAreWholeCaseSensitiveAndLaterWins) {
       {{}, true, 0, 1},                      // the GDI build
   };
   for (auto& c : cases) {
-    std::vector<char*> argv{g_arg0};
+    std::vector<char*> argv{KalenoArgv()[0]};
     for (auto& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     GdiRequested = 0;
@@ -43,10 +33,10 @@ TEST(MainForm, CommandLineWordsAreWholeCaseSensitiveAndLaterWins) {
 }
 
 TEST(MainForm, QuitQuestionDefaultsToNoAndYesEndsTheRun) {
-  App();
+  EnsureQtApp();
   TempDir dir("close-query");
   EnterAsProgramFolder(dir.Path());
-  TMainForm form(1, g_argv, false);
+  TMainForm form(1, KalenoArgv(), false);
   std::vector<BoxRecord> seen;
   int answer = IDNO;
   SetBoxHook([&](const BoxRecord& r) {

@@ -1,20 +1,16 @@
 #include <cstring>
 #include <fstream>
 
+#include "files/arc_file.h"
+#include "files/arc_writer.h"
 #include "files/list.h"
+#include "files/read_list.h"
 #include "platform/sjis.h"
+#include "script/debug_flags.h"
 #include "script/script_fixture.h"
 #include "script/voice_index.h"
 
-extern const unsigned char ScrambleKey[7];
-
 namespace {
-std::string Scramble(const std::string& text) {
-  std::string out = text;
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ ScrambleKey[i % 7]);
-  return out;
-}
-
 std::vector<std::string> Tokens(CScript* s) {
   std::vector<std::string> out;
   char buf[TOKEN_SIZE];
@@ -45,7 +41,7 @@ TEST_F(LoaderTest, ScrambledScriptAndItsPlainTwinGiveTheSameTokensAndVoiceIndex)
   const std::string text =
       "; voices\r\nvo a01\r\n\"quoted vo b\" \r\n\tvox\tc02\r\nvo_sel 2 d e f\r\n\x82\xa0vo x\r\nend\r\n";
   WriteScript("twin", text);
-  WriteScript("mark", Scramble(text), 'X');
+  WriteScript("mark", Scrambled(text), 'X');
   ASSERT_TRUE(script->LoadScript("scr\\twin.scr", &SaveData, true));
   std::string plainBytes(reinterpret_cast<char*>(script->Data), script->Size);
   auto plainIndex = BuildVoiceIndex(script->Data, script->Size);
@@ -151,4 +147,64 @@ TEST_F(LoaderTest, DefineResolvesOnlyTwoByteKeysAndStaysInTheBuffer) {
   char plain[16] = "plain";
   script->ResolveDefine(plain, 16);
   EXPECT_STREQ(plain, "plain");
+}
+
+TEST_F(LoaderTest, VoiceIndexGoesToTheReadRegistryUnlessReadMarksAreOff) {
+  ASSERT_TRUE(Load("\r\nvo a\r\nvo_sel 2\r\n"));
+  EXPECT_EQ(ReadList.PositionOf("scr\\test.scr", 0), 3);
+  EXPECT_EQ(ReadList.PositionOf("scr\\test.scr", 1), 9);
+  EXPECT_EQ(ReadList.PositionOf("scr\\test.scr", 2), 16);
+  EXPECT_EQ(ReadList.PositionOf("scr\\test.scr", 3), 16);
+  SaveData.Flags[FLAG_READ_MARKS_OFF] = 1;
+  WriteScript("unmarked", "\r\nvo a\r\n");
+  ASSERT_TRUE(script->LoadScript("scr\\unmarked.scr", &SaveData, true));
+  EXPECT_EQ(ReadList.Record("scr\\unmarked.scr"), nullptr);
+}
+
+class ArchiveLoaderTest : public LoaderTest {
+ protected:
+  void TearDown() override {
+    delete ScriptArc;
+    ScriptArc = nullptr;
+    DebugIgnoreBranches = 0;
+    LoaderTest::TearDown();
+  }
+  void OpenArchive(const ArchiveWriter& w) {
+    w.Write(dir.Path() + "/scr.dat", true);
+    ScriptArc = new CArcFile;
+    ASSERT_TRUE(ScriptArc->Open("scr.dat", true));
+  }
+};
+
+TEST_F(ArchiveLoaderTest, ScriptsComeFromTheArchiveWhenNotLoose) {
+  OpenArchive(ArchiveWriter().AddScript("inside.scr", "B=7\r\n", true).AddScript("plain.scr", "NC=1\r\n"));
+  EXPECT_TRUE(script->DataFileExists("scr\\INSIDE.scr", false));
+  EXPECT_FALSE(script->DataFileExists("scr\\outside.scr", true));
+  ASSERT_TRUE(script->LoadScript("scr\\inside.scr", &SaveData, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(script->Data), script->Size), "NB=7\r\n");
+  // A loose file wins over the archive.
+  WriteScript("plain", "C=2\r\n");
+  EXPECT_EQ(RunText("change plain"), 1);
+  EXPECT_EQ(Var('C'), 2);
+}
+
+TEST_F(ArchiveLoaderTest, IgnoringBranchesTheEndOfAScriptLoadsTheNextInTheArchive) {
+  OpenArchive(ArchiveWriter()
+                  .AddScript("A.scr", "NA=1\r\n")
+                  .AddScript("_Open.scr", "NO=1\r\n")
+                  .AddScript("B.scr", "NB=1\r\n"));
+  DebugIgnoreBranches = 1;
+  std::strcpy(SaveData.ScriptName, "a");
+  ASSERT_TRUE(script->LoadScript("scr\\A.scr", &SaveData, true));
+  EndOfScriptNotice = 1;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(script->ExecuteStatement(), 1);
+  EXPECT_STREQ(SaveData.ScriptName, "B");
+  EXPECT_STREQ(script->ScriptPath, "scr\\B.scr");
+  EXPECT_EQ(Var('A'), 1);
+  EXPECT_EQ(Var('O'), 0);
+  EXPECT_EQ(Var('B'), 1);
+  // The last script: nothing is loaded and the notice stays for the next pass.
+  EXPECT_EQ(script->ExecuteStatement(), 1);
+  EXPECT_EQ(EndOfScriptNotice, 1);
+  EXPECT_TRUE(g_scriptErrors.empty());
 }

@@ -1,23 +1,19 @@
 #include "script/script_fixture.h"
 
-#include <QApplication>
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/qt_app.h"
 #include "platform/sjis.h"
 
 std::vector<ScriptErrorRecord> g_scriptErrors;
 
 namespace {
-int g_argc = 1;
-char g_arg0[] = "kaleno";
-char* g_argv[] = {g_arg0, nullptr};
-
 void RecordError(const ScriptErrorRecord& r) { g_scriptErrors.push_back(r); }
 }  // namespace
 
 void ScriptTest::SetUp() {
-  static QApplication app(g_argc, g_argv);
+  EnsureQtApp();
   if (!DebugForm) DebugForm = new TDebugForm;
   SetScriptErrorHook(RecordError);
   g_scriptErrors.clear();

@@ -1,0 +1,89 @@
+// The cost of one frame of a typical scene in each drawing mode, beside a plain
+// copy of the frame's bytes: a full background, three characters with alpha, a
+// translucent message window and a row of icons.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/settings.h"
+#include "graphics/bitmap.h"
+#include "graphics/dib.h"
+#include "graphics/sprite.h"
+#include "platform/present.h"
+
+namespace {
+
+// A has-alpha box whose pixels come from `pixel(x, y)`.
+template <class F>
+void Picture(int index, int w, int h, int x, int y, F pixel) {
+  CDIBSprite& s = *Sprites[index];
+  s.CreateBox(w, h, 1, false, false);
+  s.SetHasAlpha(true);
+  D3DLOCKED_RECT r;
+  if (s.Bitmap()->Lock(0, &r, 0) == D3D_OK) {
+    for (int row = 0; row < h; ++row) {
+      auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + size_t(row) * r.Pitch);
+      for (int col = 0; col < w; ++col) p[col] = pixel(col, row);
+    }
+    s.Bitmap()->Unlock(0);
+  }
+  s.SetPos(x, y);
+}
+
+// A standing character: an opaque body inside a soft transparent edge.
+uint32_t Character(int x, int y) {
+  int dx = x - 200, dy = y - 300;
+  int d = dx * dx / 4 + dy * dy / 9;  // an upright ellipse
+  uint32_t a = d < 8000 ? 255 : d < 10000 ? uint32_t(255 - (d - 8000) / 8) : 0;
+  return a << 24 | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x60;
+}
+
+void SetUpScene(bool direct3d) {
+  static CDIB dib;
+  SetPresentHook([] {});
+  DisplayDrawWait = 4;
+  MmxEnabled = 1;
+  dib.Init(nullptr, !direct3d);
+  Display = &dib;
+  CreateSprites();
+  Picture(0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, [](int x, int y) { return 0xFF000000u | uint32_t(x ^ y); });
+  Picture(10, 400, 600, 0, 0, Character);
+  Picture(12, 400, 600, 312, 0, Character);
+  Picture(14, 400, 600, 624, 0, Character);
+  Picture(31, SCREEN_WIDTH, 200, 0, 400, [](int, int) { return 0xA0102040u; });
+  for (int i = 0; i < 8; ++i)
+    Picture(60 + i, 48, 48, 560 + 56 * i, 540, [](int x, int y) {
+      return (x - 24) * (x - 24) + (y - 24) * (y - 24) < 400 ? 0xFFE0E0E0u : 0u;
+    });
+}
+
+void TearDownScene() {
+  DeleteSprites();
+  Display->Release();
+  Display = nullptr;
+  Direct3DMode = 0;
+  SetPresentHook(nullptr);
+}
+
+void BM_Frame(benchmark::State& state) {
+  SetUpScene(state.range(0) != 0);
+  for (auto _ : state) {
+    Display->RunFrame(false, false);
+    benchmark::DoNotOptimize(Display->FrameBits());
+  }
+  TearDownScene();
+}
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->ArgName("direct3d")->Unit(benchmark::kMillisecond);
+
+// The yardstick: copying the 1024x600 frame once.
+void BM_FrameMemcpy(benchmark::State& state) {
+  std::vector<uint32_t> from(SCREEN_WIDTH * SCREEN_HEIGHT, 0x12345678u), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond);
+
+}  // namespace

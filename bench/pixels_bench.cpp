@@ -1,0 +1,106 @@
+// Pixel routines and picture loads over a full 1024x600 page, each also reported
+// as a multiple of one memcpy of the same page measured in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "fixtures/psd_writer.h"
+#include "graphics/bitmap.h"
+#include "graphics/dib.h"
+#include "graphics/pixels.h"
+
+namespace {
+
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
+constexpr size_t PAGE_BYTES = size_t(W) * H * 4;
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds of one page memcpy: the best of many runs.
+double MemcpyNs() {
+  static double ns = [] {
+    std::vector<uint32_t> a(W * H, 1), b(W * H);
+    double best = 1e18;
+    for (int i = 0; i < 200; ++i) {
+      auto t0 = Clock::now();
+      std::memcpy(b.data(), a.data(), PAGE_BYTES);
+      benchmark::DoNotOptimize(b.data());
+      benchmark::ClobberMemory();
+      best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+    }
+    return best;
+  }();
+  return ns;
+}
+
+// Runs `body` per iteration and reports its mean time against the memcpy.
+template <class F>
+void Measure(benchmark::State& state, F body) {
+  double total = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    body();
+    total += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PAGE_BYTES));
+  state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpyNs();
+}
+
+std::vector<uint32_t> PatternPage(bool alpha) {
+  std::vector<uint32_t> page(W * H);
+  for (size_t i = 0; i < page.size(); ++i) {
+    uint32_t v = uint32_t(i * 2654435761u);
+    page[i] = alpha ? v : v | 0xFF000000u;
+  }
+  return page;
+}
+
+void BM_MemcpyPage(benchmark::State& state) {
+  std::vector<uint32_t> src = PatternPage(true), dst(W * H);
+  Measure(state, [&] {
+    std::memcpy(dst.data(), src.data(), PAGE_BYTES);
+    benchmark::DoNotOptimize(dst.data());
+  });
+}
+BENCHMARK(BM_MemcpyPage);
+
+void BM_BlendAlpha(benchmark::State& state) {
+  std::vector<uint32_t> src = PatternPage(true), dst = PatternPage(false);
+  auto blend = state.range(0) ? BlendAlphaMmx : BlendAlpha;
+  Measure(state, [&] {
+    blend(dst.data(), W, src.data(), W, H, W);
+    benchmark::DoNotOptimize(dst.data());
+  });
+}
+BENCHMARK(BM_BlendAlpha)->Arg(0)->Arg(1)->ArgName("mmx");
+
+// A 1024x600 PSD file: flat (range 0) or one layer with alpha (range 1), PackBits.
+std::string PsdFilePath(bool layered) {
+  auto dir = std::filesystem::temp_directory_path() / ("kaleno-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / (layered ? "layer.psd" : "flat.psd")).string();
+  TestPicture pic(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) pic.At(x, y) = (x / 16 + y / 8) % 3 ? 0xFF204060u + uint32_t(y) : uint32_t(x) << 8;
+  std::ofstream(path, std::ios::binary) << MakePsd(layered ? LayeredPsd({pic}, true) : FlatPsd(pic, true));
+  return path;
+}
+
+void BM_LoadPsd(benchmark::State& state) {
+  std::string path = PsdFilePath(state.range(0) != 0);
+  CDIBitmap bitmap;
+  Measure(state, [&] {
+    bool ok = bitmap.Load(path.c_str(), false);
+    benchmark::DoNotOptimize(ok);
+  });
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+BENCHMARK(BM_LoadPsd)->Arg(0)->Arg(1)->ArgName("layered")->Unit(benchmark::kMillisecond);
+
+}  // namespace

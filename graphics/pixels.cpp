@@ -1,0 +1,352 @@
+#include "graphics/pixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "graphics/dib.h"
+
+namespace {
+
+template <class T>
+T* AddBytes(T* p, int bytes) {
+  using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
+  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(p) + bytes);
+}
+
+// All four bytes (s * a + d * (255 - a)) >> 8, two bytes per 32-bit product: a
+// weight and its complement add up to 255, so no field carries into the next.
+inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t na = 255 - a;
+  uint32_t rb = (((s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * na) >> 8) & 0x00FF00FFu;
+  uint32_t ag = (((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * na) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+inline uint32_t Rgb(uint32_t p) { return p & 0x00FFFFFFu; }
+inline uint32_t Alpha(uint32_t p) { return p & 0xFF000000u; }
+
+// B, G and R each lowered by v, stopping at 0; alpha taken from `alpha`.
+inline uint32_t SubRgb(uint32_t c, int v, uint32_t alpha) {
+  int b = std::max(0, static_cast<int>(c & 0xFF) - v);
+  int g = std::max(0, static_cast<int>((c >> 8) & 0xFF) - v);
+  int r = std::max(0, static_cast<int>((c >> 16) & 0xFF) - v);
+  return Alpha(alpha) | static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+// Runs f(source, destination) -> new destination over a rectangle (pitches in pixels).
+template <class F>
+void EachPixel(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, F f) {
+  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+    for (int x = 0; x < width; ++x) dst[x] = f(src[x], dst[x]);
+}
+
+}  // namespace
+
+void FillPixels(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int width, int height,
+                int pitchBytes) {
+  uint32_t v = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+  for (int y = 0; y < height; ++y, pixels = AddBytes(pixels, pitchBytes)) std::fill_n(pixels, width, v);
+}
+
+void FillRgbKeepAlpha(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, int count) {
+  uint32_t v = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+  for (int i = 0; i < count; ++i) pixels[i] = Alpha(pixels[i]) | v;
+}
+
+void ConvertRows24To32(uint32_t* dst, const uint8_t* srcRow, int width, int height, int srcStrideBytes) {
+  for (int y = 0; y < height; ++y, srcRow -= srcStrideBytes) {
+    const uint8_t* s = srcRow;
+    for (int x = 0; x < width; ++x, s += 3)
+      *dst++ = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
+  }
+}
+
+void CopyScreen(uint32_t* dst, int dstPitchBytes, const uint32_t* src, int srcPitchBytes) {
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    std::memcpy(dst, src, SCREEN_WIDTH * sizeof(uint32_t));
+    dst = AddBytes(dst, dstPitchBytes);
+    src = AddBytes(src, srcPitchBytes);
+  }
+}
+
+void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst) {
+  for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
+    if (((mask[i] >> 8) & 0xFF) <= threshold) dst[i] = src[i];
+}
+
+namespace {
+
+// The two blends of a whole source pixel: the plain rule keeps the destination's
+// alpha, the second copies opaque pixels and makes blended ones opaque.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
+  uint32_t a = s >> 24;
+  return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+}
+inline uint32_t BlendPixelMmx(uint32_t s, uint32_t d) {
+  uint32_t a = s >> 24;
+  if (a == 0) return d;
+  if (a == 255) return s;
+  return Rgb(Mix(s, d, a)) | 0xFF000000u;
+}
+
+#if defined(__SSE2__)
+// Two pixels widened to 16-bit lanes, blended with each one's own alpha.
+inline __m128i MixHalf(__m128i s, __m128i d) {
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)), 8);
+}
+
+// Four pixels at once with packed 16-bit products, the same integer rule.
+template <bool Mmx>
+void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
+  const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    __m128i mixed = _mm_packus_epi16(MixHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                     MixHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+    __m128i a = _mm_srli_epi32(s, 24);
+    __m128i r = _mm_or_si128(_mm_andnot_si128(alphaMask, mixed), Mmx ? alphaMask : _mm_and_si128(d, alphaMask));
+    if (Mmx) {
+      __m128i opaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+      r = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, r));
+    }
+    __m128i clear = _mm_cmpeq_epi32(a, zero);
+    r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), r);
+  }
+  for (; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+}
+#else
+template <bool Mmx>
+void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
+  for (int x = 0; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+}
+#endif
+
+}  // namespace
+
+void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
+  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<false>(dst, src, width);
+}
+
+void BlendAlphaMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
+  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<true>(dst, src, width);
+}
+
+void BlendAlphaScaled(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
+                      uint8_t g) {
+  EachPixel(dst, dstPitch, src, width, height, srcPitch, [g](uint32_t s, uint32_t d) {
+    uint32_t a = ((s >> 24) * g) >> 8;
+    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+  });
+}
+
+void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height,
+                         int srcPitch, uint8_t g) {
+  // The scaled weight never reaches 255, so the colours are those of the plain rule.
+  BlendAlphaScaled(dst, dstPitch, src, width, height, srcPitch, g);
+}
+
+void BlendAlphaDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
+                    uint8_t k) {
+  int v = 255 - k;
+  EachPixel(dst, dstPitch, src, width, height, srcPitch, [v](uint32_t s, uint32_t d) {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : SubRgb(Mix(s, d, a), v, d);
+  });
+}
+
+void BlendAlphaDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
+                       uint8_t k) {
+  // The source is darkened before it is blended, so the destination's share keeps its brightness.
+  EachPixel(dst, dstPitch, src, width, height, srcPitch, [k](uint32_t s, uint32_t d) {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : Rgb(Mix(Mix(s, 0, k), d, a)) | Alpha(d);
+  });
+}
+
+void CopyDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
+              uint8_t k) {
+  int v = 255 - k;
+  EachPixel(dst, dstPitch, src, width, height, srcPitch, [v](uint32_t s, uint32_t d) { return SubRgb(s, v, d); });
+}
+
+void CopyDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
+                 uint8_t k) {
+  CopyDark(dst, dstPitch, src, width, height, srcPitch, k);
+}
+
+void CopyGrey(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
+  if (MmxEnabled) {
+    EachPixel(dst, dstPitch, src, width, height, srcPitch, [](uint32_t s, uint32_t) {
+      uint32_t grey = (29 * (s & 0xFF) + 150 * ((s >> 8) & 0xFF) + 76 * ((s >> 16) & 0xFF)) >> 8;
+      return grey * 0x010101u;
+    });
+  } else {
+    EachPixel(dst, dstPitch, src, width, height, srcPitch,
+              [](uint32_t s, uint32_t) { return Alpha(s) | ((s >> 8) & 0xFF) * 0x010101u; });
+  }
+}
+
+void CrossFade(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
+               const uint32_t* second, int secondPitchBytes, int width, int height, uint8_t f) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = first[x], q = second[x];
+      if (Alpha(p) == 0)
+        dst[x] = Rgb(q) | (((q >> 24) * (255u - f)) >> 8) << 24;
+      else if (Alpha(q) == 0)
+        dst[x] = Rgb(p) | (((p >> 24) * f) >> 8) << 24;
+      else
+        dst[x] = Mix(p, q, f);
+    }
+    dst = AddBytes(dst, dstPitchBytes);
+    first = AddBytes(first, firstPitchBytes);
+    second = AddBytes(second, secondPitchBytes);
+  }
+}
+
+void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
+                  const uint32_t* second, int secondPitchBytes, int width, int height, uint8_t f) {
+  CrossFade(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, f);
+}
+
+void DarkenPixels(uint32_t* pixels, int width, int height, int amount) {
+  uint32_t k = static_cast<uint32_t>(255 + std::clamp(amount, -255, 0));
+  bool keepAlpha = amount < 0;
+  for (int i = 0, n = width * height; i < n; ++i) {
+    uint32_t p = pixels[i];
+    uint32_t a = keepAlpha ? ((p >> 24) * 255) >> 8 : 0;
+    pixels[i] = Rgb(Mix(p, 0, k)) | a << 24;
+  }
+}
+
+void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int height, int srcPitch, int n) {
+  if (n < 2 || n > 16) return;
+  int block = n & ~1;
+  for (int by = 0; by + block <= height; by += block) {
+    for (int bx = 0; bx + block <= width; bx += block) {
+      uint32_t v = src[by * srcPitch + bx];
+      for (int y = by; y < by + block; ++y) std::fill_n(dst + y * pitch + bx, block, v);
+    }
+  }
+}
+
+void BlendScaled(uint32_t* dst, int dstPitch, const uint32_t* src, float x, float y, float sx, float sy,
+                 float srcWidth, float srcHeight) {
+  if (sx == 0 || sy == 0) return;
+  int outW = static_cast<int>(srcWidth * sx);
+  int outH = static_cast<int>(srcHeight * sy);
+  int px = static_cast<int>(x), py = static_cast<int>(y);
+  int srcW = static_cast<int>(srcWidth), srcH = static_cast<int>(srcHeight);
+  if (srcW <= 0 || srcH <= 0) return;
+  float stepX = 1.0f / sx;
+  for (int j = 0; j < outH; ++j) {
+    if (py + j < 0) j = -py;
+    if (j >= outH || py + j >= SCREEN_HEIGHT) break;
+    // Rounding of the float steps may land on the edge; stay inside the source.
+    int sr = std::min(static_cast<int>(static_cast<float>(j) / sy), srcH - 1);
+    const uint32_t* srow = src + sr * srcW;
+    uint32_t* drow = dst + (py + j) * dstPitch;
+    for (int i = px < 0 ? -px : 0; i < outW && px + i < SCREEN_WIDTH; ++i) {
+      int sc = std::min(static_cast<int>(static_cast<float>(i) * stepX), srcW - 1);
+      uint32_t s = srow[sc];
+      drow[px + i] = Mix(s, drow[px + i], s >> 24);
+    }
+  }
+}
+
+void TintPixels(uint32_t* pixels, int redPercent, int greenPercent, int bluePercent, int count) {
+  auto factor = [](int percent) { return static_cast<uint32_t>(static_cast<uint8_t>(64 + percent * 64 / 100)); };
+  uint32_t fr = factor(redPercent), fg = factor(greenPercent), fb = factor(bluePercent);
+  for (int i = 0; i < count; ++i) {
+    uint32_t p = pixels[i];
+    uint32_t b = std::min<uint32_t>(255, ((p & 0xFF) * fb) >> 6);
+    uint32_t g = std::min<uint32_t>(255, (((p >> 8) & 0xFF) * fg) >> 6);
+    uint32_t r = std::min<uint32_t>(255, (((p >> 16) & 0xFF) * fr) >> 6);
+    pixels[i] = Alpha(p) | r << 16 | g << 8 | b;
+  }
+}
+
+double Max3(double a, double b, double c) { return std::max(a, std::max(b, c)); }
+double Min3(double a, double b, double c) { return std::min(a, std::min(b, c)); }
+
+void RgbToHsv(double r, double g, double b, double* h, double* s, double* v) {
+  double mx = Max3(r, g, b), mn = Min3(r, g, b);
+  double d = mx - mn;
+  *v = mx;
+  *s = mx != 0 ? d / mx : 0;
+  double rc = 0, gc = 0, bc = 0;
+  if (d != 0) {
+    rc = (mx - r) / d;
+    gc = (mx - g) / d;
+    bc = (mx - b) / d;
+  }
+  double hue;
+  if (mx == r)
+    hue = (bc - gc) * 60;
+  else if (mx == g)
+    hue = (2 + rc - bc) * 60;
+  else
+    hue = (4 + gc - rc) * 60;
+  if (hue < 0) hue += 360;
+  *h = hue;
+}
+
+void HsvToRgb(double h, double s, double v, double* r, double* g, double* b) {
+  double f6 = h / 60;
+  double fi = std::floor(f6);
+  double f = f6 - fi;
+  double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+  if (fi < 0 || fi > 5) return;  // outside the wheel: the colour stays as it was
+  switch (static_cast<int>(fi)) {
+    case 0: *r = v, *g = t, *b = p; break;
+    case 1: *r = q, *g = v, *b = p; break;
+    case 2: *r = p, *g = v, *b = t; break;
+    case 3: *r = p, *g = q, *b = v; break;
+    case 4: *r = t, *g = p, *b = v; break;
+    default: *r = v, *g = p, *b = q; break;
+  }
+}
+
+void AdjustHsvPixels(uint32_t* pixels, int hueShift, int saturationPercent, int valuePercent, int count) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t px = pixels[i];
+    double r = ((px >> 16) & 0xFF) * (1.0 / 255), g = ((px >> 8) & 0xFF) * (1.0 / 255),
+           b = (px & 0xFF) * (1.0 / 255);
+    double h, s, v;
+    RgbToHsv(r, g, b, &h, &s, &v);
+    int hue = static_cast<int>(h) + hueShift;
+    if (hue < 0) hue += 360;
+    hue %= 360;
+    s = std::clamp(s + s * (saturationPercent * 0.01), 0.0, 1.0);
+    v = std::clamp(v + v * (valuePercent * 0.01), 0.0, 1.0);
+    HsvToRgb(hue, s, v, &r, &g, &b);
+    auto byte = [](double c) { return static_cast<uint32_t>(c * 255); };
+    pixels[i] = Alpha(px) | byte(r) << 16 | byte(g) << 8 | byte(b);
+  }
+}
+
+bool ProbeCpu() {
+#if defined(__i386__) || defined(__x86_64__)
+  // __get_cpuid first checks that the identification instruction exists (the
+  // flags register's ID bit can be toggled) and fails without it.
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  return (edx & bit_MMX) != 0;
+#else
+  return false;
+#endif
+}

@@ -1,0 +1,277 @@
+// One frame of a sprite: advancing its motion, fades and animation, and drawing
+// it into the GDI back buffer or through the Direct3D stand-in.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/bitmap.h"
+#include "graphics/device_state.h"
+#include "graphics/pixels.h"
+#include "graphics/sprite.h"
+#include "platform/boxes.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+
+// Adds a 16.16 step, wrapping as the 32-bit field does.
+int32_t AddFixed(int32_t value, int32_t step) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
+}
+
+// Moves one coordinate; a move stops at its target, also between two steps.
+void StepAxis(int32_t& pos, int32_t& velocity, int32_t target, bool stopAtTarget) {
+  pos = AddFixed(pos, velocity);
+  if (stopAtTarget && ((velocity > 0 && pos > target) || (velocity < 0 && pos < target))) {
+    pos = target;
+    velocity = 0;
+  }
+}
+
+void StepScale(float& scale, float& step, float target) {
+  if (step == 0.0f) return;
+  scale += step;
+  if ((step > 0 && scale >= target) || (step < 0 && scale <= target)) {
+    scale = target;
+    step = 0.0f;
+  }
+}
+}  // namespace
+
+void CDIBSprite::AdvanceState(bool direct3d) {
+  bool stop = !direct3d || tiling_ == NOLOOP;
+  StepAxis(x_, vx_, targetX_, stop);
+  StepAxis(y_, vy_, targetY_, stop);
+  if (brightnessStep_ != 0) {
+    brightness_ += brightnessStep_;
+    if (brightness_ > 255) brightness_ = 255, brightnessStep_ = 0;
+    if (brightness_ < 0) brightness_ = 0, brightnessStep_ = 0;
+  }
+  if (alphaStep_ != 0) {
+    alpha_ += alphaStep_;
+    if ((alphaStep_ > 0 && alpha_ > alphaTarget_) || (alphaStep_ < 0 && alpha_ < alphaTarget_)) {
+      alpha_ = alphaTarget_;
+      alphaStep_ = 0;
+    }
+  }
+  StepScale(scaleX_, scaleStepX_, scaleTargetX_);
+  StepScale(scaleY_, scaleStepY_, scaleTargetY_);
+  if (direct3d) StepScale(angle_, angleStep_, angleTarget_);
+}
+
+void CDIBSprite::StepAnimation() {
+  if (!animating_) return;
+  if (--countdown_ > 0) return;
+  countdown_ = framesPerStep_;
+  if (++frame_ >= frameCount_) frame_ = hold_ ? frameCount_ - 1 : 0;
+}
+
+bool CDIBSprite::Draw(int32_t ox, int32_t oy, bool advance, CDIBitmap* target, float gx, float gy, int32_t lx,
+                      int32_t ly) {
+  if (!visible_) return true;
+  if (Direct3DMode) {
+    if (Direct3DLost) return false;
+    bool ok = DrawDirect3D(ox, oy, advance, gx, gy, lx, ly);
+    // The driver failing inside a draw is what the original met as an exception.
+    if (!ok && device_ && device_->DrawFault() == D3DERR_DRIVERINTERNALERROR) {
+      ShowMessageBox(BoxOwner::None, SJ("Direct3Dを喪失しました。\nゲームを終了して下さい。"),
+                     ProgramBaseName().c_str(), MB_OK);
+      Direct3DLost = 1;
+    }
+    return ok;
+  }
+  return DrawGdi(ox, oy, target);
+}
+
+bool CDIBSprite::DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
+  if (!target && Display) target = Display->BackBuffer();
+  if (text_ || !IsReady() || !target) return true;
+  AdvanceState(false);
+  uint32_t* dstBits = target->Bits(0);
+  const uint32_t* page = bitmap_->Bits(frame_);
+  if (!dstBits || !page) return true;
+  // The page's opaque box, placed on the screen.
+  int32_t px = ox + (x_ >> 16), py = oy + (y_ >> 16);
+  int32_t left = px + bitmap_->BoxX(frame_), top = py + bitmap_->BoxY(frame_);
+  int32_t w = bitmap_->BoxWidth(frame_), h = bitmap_->BoxHeight(frame_);
+  if (left >= SCREEN_WIDTH || top >= SCREEN_HEIGHT || left + w <= 0 || top + h <= 0) return true;
+  // Never past the screen, nor past a smaller target page.
+  int32_t dstW = std::min(SCREEN_WIDTH, target->Width()), dstH = std::min(SCREEN_HEIGHT, target->Height());
+  int32_t srcX = bitmap_->BoxX(frame_), srcY = bitmap_->BoxY(frame_);
+  if (left < 0) srcX -= left, w += left, left = 0;
+  if (top < 0) srcY -= top, h += top, top = 0;
+  w = std::min(w, dstW - left);
+  h = std::min(h, dstH - top);
+  const int32_t dstPitch = target->Width(), srcPitch = bitmap_->Width();
+  if (w > 0 && h > 0) {
+    uint32_t* dst = dstBits + static_cast<size_t>(top) * dstPitch + left;
+    const uint32_t* src = page + static_cast<size_t>(srcY) * srcPitch + srcX;
+    const bool mmx = MmxEnabled != 0;
+    if (scaleX_ != 1.0f || scaleY_ != 1.0f) {
+      int32_t halfW = width_ / 2, halfH = height_ / 2;
+      float fx = static_cast<float>(px) + halfW - halfW * scaleX_, fy;
+      if (scaleAnchor_ == ScaleAnchor::OBJECT_UNDER)
+        fy = static_cast<float>(py) + height_ - height_ * scaleY_;
+      else
+        fy = static_cast<float>(py) + halfH - halfH * scaleY_;
+      BlendScaled(dstBits, dstPitch, page, std::trunc(fx), std::trunc(fy), scaleX_, scaleY_,
+                  static_cast<float>(bitmap_->Width()), static_cast<float>(bitmap_->Height()));
+    } else if (bitmap_->HasAlpha()) {
+      if (mosaic_ >= 16)
+        CopyMosaic(dst, dstPitch, src, w, h, srcPitch, mosaic_ / 16 + 1);
+      else if (alpha_ >= 255 && brightness_ >= 255)
+        (mmx ? BlendAlphaMmx : BlendAlpha)(dst, dstPitch, src, w, h, srcPitch);
+      else if (alpha_ >= 255)
+        (mmx ? BlendAlphaDarkMmx : BlendAlphaDark)(dst, dstPitch, src, w, h, srcPitch,
+                                                   static_cast<uint8_t>(brightness_));
+      else if (alpha_ > 0)
+        (mmx ? BlendAlphaScaledMmx : BlendAlphaScaled)(dst, dstPitch, src, w, h, srcPitch,
+                                                       static_cast<uint8_t>(alpha_));
+    } else if (grey_) {
+      CopyGrey(dst, dstPitch, src, w, h, srcPitch);
+    } else if (mosaic_ >= 16) {
+      CopyMosaic(dst, dstPitch, src, w, h, srcPitch, mosaic_ / 16 + 1);
+    } else if (brightness_ >= 255) {
+      for (int32_t row = 0; row < h; ++row)
+        std::memcpy(dst + static_cast<size_t>(row) * dstPitch, src + static_cast<size_t>(row) * srcPitch,
+                    static_cast<size_t>(w) * 4);
+    } else {
+      (mmx ? CopyDarkMmx : CopyDark)(dst, dstPitch, src, w, h, srcPitch, static_cast<uint8_t>(brightness_));
+    }
+  }
+  StepAnimation();
+  return true;
+}
+
+bool CDIBSprite::DrawDirect3D(int32_t ox, int32_t oy, bool advance, float gx, float gy, int32_t lx, int32_t ly) {
+  if (!visible_) return true;
+  if (effect_ != EFFECT_NONE) return DrawEffect(ox, oy, advance);
+  if (text_) return true;
+  if (!IsReady()) return false;
+  if (advance) AdvanceState(true);
+  const float theta = angle_ * kDegToRad;
+  const int32_t w = width_, h = height_;
+  if (tiling_ == LOOP) {
+    // The picture stays within one size of the origin; copies fill the rest.
+    if (vx_ < 0 && (x_ >> 16) <= -w)
+      x_ = AddFixed(x_, w * 65536);
+    else if (vx_ > 0 && (x_ >> 16) >= 0)
+      x_ = AddFixed(x_, -w * 65536);
+    if (vy_ < 0 && (y_ >> 16) <= -h)
+      y_ = AddFixed(y_, h * 65536);
+    else if (vy_ > 0 && (y_ >> 16) >= 0)
+      y_ = AddFixed(y_, -h * 65536);
+  } else if (tiling_ == LOOP_X) {
+    // A carousel: after one copy's width it starts again from the centre.
+    int32_t d = static_cast<int32_t>(std::cos(theta) * w);
+    int32_t cx0 = 512 - w / 2, cy0 = 300 - h / 2;
+    if ((vx_ < 0 && (x_ >> 16) <= cx0 - d) || (vx_ > 0 && (x_ >> 16) >= cx0 + d)) {
+      x_ = cx0 * 65536;
+      y_ = cy0 * 65536;
+    }
+  }
+  float px = static_cast<float>(x_ >> 16), py = static_cast<float>(y_ >> 16);
+  float sx = scaleX_, sy = scaleY_;
+  if (orbitStep_ != 0.0f) {
+    orbitAngle_ += orbitStep_;
+    float phi = orbitAngle_ * kDegToRad;
+    float dx = orbitRadiusX_ ? orbitRadiusX_ * std::cos(phi) : 0.0f;
+    float dy = orbitRadiusY_ ? orbitRadiusY_ * std::sin(phi) : 0.0f;
+    if (orbitTilt_ != 0) {
+      float tau = orbitTilt_ * kDegToRad;
+      px += dx * std::cos(-tau) - dy * std::sin(-tau);
+      py += dx * std::sin(-tau) + dy * std::cos(-tau);
+    } else {
+      px += dx;
+      py += dy;
+    }
+  }
+  const int32_t halfW = w / 2, halfH = h / 2;
+  switch (scaleAnchor_) {
+    case ScaleAnchor::DISPLAY_CENTER:
+      px = (px - 512) * sx + 512;
+      py = (py - 300) * sy + 300;
+      break;
+    case ScaleAnchor::OBJECT_UNDER:
+      px += halfW - halfW * sx;
+      py += h - h * sy;
+      break;
+    case ScaleAnchor::OBJECT_CENTER:
+      px += halfW - halfW * sx;
+      py += halfH - halfH * sy;
+      break;
+  }
+  RenderVec2 pivot{0.0f, 0.0f};
+  switch (rotationCentre_) {
+    case RotationCentre::OBJECT_CENTER: pivot = {w * sx * 0.5f, h * sy * 0.5f}; break;
+    case RotationCentre::OBJECT_UNDER: pivot = {w * sx * 0.5f, h * sy}; break;
+    case RotationCentre::DISPLAY_CENTER: pivot = {512 - px, 300 - py}; break;
+  }
+  px += ox;
+  py += oy;
+  const float px9 = px, py9 = py;
+  const RenderVec2 pivot8 = pivot;
+  // Brightness darkens by modulating the texture; a fade aimed past 255 stays opaque.
+  const uint32_t a = static_cast<uint32_t>(std::clamp(alpha_, 0, 255));
+  const uint32_t b = static_cast<uint32_t>(std::clamp(brightness_, 0, 255));
+  const uint32_t colour = a << 24 | b << 16 | b << 8 | b;
+  if (gx != 1.0f || gy != 1.0f) {
+    sx *= gx, sy *= gy;
+    pivot.x *= gx, pivot.y *= gy;
+    px *= gx, py *= gy;
+  }
+  px += lx;
+  py += ly;
+  const CTexture* texture = bitmap_->Texture(frame_);
+  if (!texture) return false;
+  RenderVec2 scale{sx, sy}, pos{px, py};
+  drawer_->Begin();
+  if (drawer_->Draw(texture, &scale, &pivot, theta, &pos, colour) != D3D_OK) {
+    drawer_->End();
+    return false;
+  }
+  auto copyAt = [&](float cx, float cy, RenderVec2 centre) {
+    RenderVec2 at{cx * gx + lx, cy * gy + ly};
+    drawer_->Draw(texture, &scale, &centre, theta, &at, colour);
+  };
+  if (tiling_ == LOOP) {
+    if (vx_ != 0) copyAt(px9 + w, py9, pivot);
+    if (vy_ != 0) copyAt(px9, py9 + h, pivot);
+    if (vx_ != 0 && vy_ != 0) copyAt(px9 + w, py9 + h, pivot);
+  } else if (tiling_ == LOOP_X) {
+    // Every copy turns about the same point as the main picture.
+    for (int32_t k : {-1, 1, -2, 2})
+      copyAt(px9 + k * w, py9, RenderVec2{(pivot8.x - k * w) * gx, pivot8.y * gy});
+  }
+  drawer_->End();
+  if (advance) StepAnimation();
+  return true;
+}
+
+HRESULT CDIBSprite::RenderScene(bool advance) {
+  if (!IsReady()) return E_FAIL;
+  visible_ = 0;
+  HRESULT state = device_->TestCooperativeLevel();
+  if (state != D3D_OK) return state;
+  CTexture* surface = bitmap_->Surface(0);
+  if (!bitmap_->Texture(0) || !surface) return E_FAIL;
+  CRenderToSurface* scene = nullptr;
+  if (CRenderToSurface::Create(device_, width_, height_, &scene) != D3D_OK) return E_FAIL;
+  if (scene->BeginScene(surface) != D3D_OK) {
+    scene->Release();
+    return E_FAIL;
+  }
+  HRESULT result = device_->Clear(0xFF000000u);
+  const int32_t scroll = Display ? Display->Scroll() : 0;
+  for (int32_t i = 0; i <= SCENE_LAYER_COUNT; ++i) {
+    if (i == CAPTURE_LAYER || !Sprites[i]) continue;
+    Sprites[i]->Draw(i < 10 ? scroll / 3 : scroll, 0, advance);
+  }
+  result |= scene->EndScene();
+  // A device that now needs a reset says so at once; the next frame resets it.
+  state = device_->TestCooperativeLevel();
+  if (state != D3D_OK && state != D3DERR_DEVICELOST) result = state;
+  scene->Release();
+  return result;
+}
