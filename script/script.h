@@ -140,6 +140,14 @@ class CScript {
   bool IsAutoMode() const;
   bool IsSkipMode() const;
 
+  // ---- layers, sprite plan and transitions; background, event and character commands ----
+
+  // ---- sound and voice commands ----
+
+  // ---- message window and text ----
+
+  // ---- click wait, icon bar, return cursor ----
+
   // ---- fields ----
   uint8_t ActivationNotice = 0;
   uint8_t FastForward = 0;
