@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
+#include "script/message.h"
 #include "script/random.h"
 #include "script/save_data.h"
 #include "script/script.h"
@@ -257,7 +258,7 @@ LogicalFont TMainForm::CreateMessageFont(int height) const {
 
 void TMainForm::BuildMessageFonts() {
   MessageFonts[0] = CreateMessageFont(28);
-  MessageFonts[1] = CreateMessageFont(28);
+  MessageFonts[1] = CreateMessageFont(MessageTextSize(SaveData.Flags[FLAG_TEXT_SIZE]));
   MessageFonts[2] = CreateMessageFont(24);
   MessageFonts[3] = CreateMessageFont(14);
 }

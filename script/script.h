@@ -145,8 +145,69 @@ class CScript {
   // ---- sound and voice commands ----
 
   // ---- message window and text ----
+  // Statements; each steps over its word and parameters.
+  int CmdText(const CommandArgs& args);            // msg, and lines that begin with text
+  int CmdSpeakerName(const CommandArgs& args);     // msg2
+  int CmdSpeakerFace(const CommandArgs& args);     // msg3
+  int CmdWindow(const CommandArgs& args);
+  int CmdWindow0Set(const CommandArgs& args);
+  int CmdWindowSel(const CommandArgs& args);
+  int CmdClearPage(const CommandArgs& args);       // cls
+  int CmdBrackets(const CommandArgs& args);        // def_indent, def_kinsoku: n = {opening}
+  int CmdWindowSwitch(const CommandArgs& args);    // window_off, window_on: n = {0, on}
+  int CmdAutoReturn(const CommandArgs& args);      // n = {0 sets it, 1 clears it}
+  int CmdChoiceCentred(const CommandArgs& args);   // n = {on}
+  int CmdNameCentred(const CommandArgs& args);     // n = {on}
+  int CmdFontRim(const CommandArgs& args);         // accepted, no effect
+  int CmdTextSize(const CommandArgs& args);        // moji
+  int CmdDefaultX(const CommandArgs& args);        // def_sp_*: n = {flag cell}
+  int CmdDateDisplay(const CommandArgs& args);     // date_disp*: n = {wait for a click}
+  int CmdNovel(const CommandArgs& args);           // novel_on, novel_off: n = {on}
+  // The active window becomes the novel window (novel mode) or window 0.
+  void SelectWindowGeometry();
+  void DrawWindowFrame();
+  // show 1 draws the plate for SpeakerName; 0 removes it and forgets the name.
+  void DrawNamePlate(int show, uint32_t colour);
+  // redraw 0: the statement's text after what the page shows; 1: Token as a whole page.
+  void DrawPageText(int redraw, uint32_t colour);
+  // After each full-width character: waits that many frames; 0 shows the rest at once.
+  void WaitTextFrames(int32_t* wait);
+  // `in` with the hero's name placeholders replaced, cut to outSize - 1 bytes.
+  size_t ExpandNamePlaceholders(char* out, size_t outSize, const char* in);
+  // The face picture of the speaker of a voice list (null or empty: none).
+  void ShowSpeakerFace(const char* voiceList);
+  // fromRecord 0 reads the size from the statement; value 1 is the first size.
+  void SetTextSize(int fromRecord, int value);
+  // Speaker name and page text in one static buffer.
+  const char* GetPageText();
+  // Window 0 has been defined: text may be shown.
+  uint8_t PageReady = 0;
+  size_t SpeakerNameSize = 0;
 
   // ---- click wait, icon bar, return cursor ----
+  int CmdWaitClick(const CommandArgs& args);  // ret, ret_noskip, key: n = {skipAllowed, endsPage}
+  int WaitClick(int skipAllowed, int endsPage);
+  // One pass of the window's input: 0 nothing, 1 a save was loaded, 2 go on,
+  // 3 the backlog jumped back, 4 redraw, 5 the hovered icon changed.
+  int PollWindowInput(int inChoice);
+  void LoadIconBar();
+  void UpdateReturnCursor();
+  void PlaceReturnCursor();
+  // 3 hides the window group (remembering it), 1 brings it back.
+  void SaveRestoreWindowObjects(int mode);
+  // The window drag's movement; the window stays where it is.
+  void MoveMessageWindow(int dx, int dy);
+  // The screens and slot commands the icon bar and keys lead to are not built
+  // yet: each shows a script error saying so.
+  bool RunBacklogScreen();           // true: jumped back
+  bool RunSaveLoadScreen(int load);  // true: a save was loaded
+  void RunConfigScreen();
+  void JumpToNextChoice();
+  void RequestLastChoiceLoad();
+  void RequestQuickLoad();
+  void RequestQuickSave();
+  int ServiceSlotRequests();         // 2 while fast-forwarding, else 0
+  int LoadSaveSlot(int slot, int fromPlayer);
 
   // ---- fields ----
   uint8_t ActivationNotice = 0;

@@ -44,10 +44,9 @@ TEST_F(DispatchTest, UnknownWordsAreReportedAndExecutionGoesOn) {
 }
 
 TEST_F(DispatchTest, WordsNotBuiltYetNameThemselvesAndTheirLineIsPassedOver) {
-  const std::string text = SJ("こんにちは");
-  EXPECT_EQ(RunText("bg1 room \"a b\" x\r\n" + text + " more\r\n$name\r\nB=2"), 1);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装のコマンド bg1", "未実装のコマンド こんにちは",
-                                                  "未実装のコマンド $name"}));
+  EXPECT_EQ(RunText("bg1 room \"a b\" x\r\ndef_selmes more\r\nmenu\r\nB=2"), 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装のコマンド bg1", "未実装のコマンド def_selmes",
+                                                  "未実装のコマンド menu"}));
   EXPECT_EQ(Var('B'), 2);
 }
 

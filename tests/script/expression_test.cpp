@@ -127,7 +127,8 @@ TEST_F(ExpressionTest, DefinesStandForOperandsInAssignments) {
   std::string many = "A=";
   for (int i = 0; i < 300; ++i) many += big + "+";
   many += "1";
-  EXPECT_EQ(RunText(many), 1);
+  // The cut line's tail is a text statement of its own: it needs a window.
+  EXPECT_EQ(RunText("window 0 0 0 0 100 0 0 20 3 NULL 0 0\r\n" + many), 1);
 }
 
 TEST_F(ExpressionTest, ConditionsEnterOrSkipTheirBlocks) {
