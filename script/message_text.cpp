@@ -144,6 +144,10 @@ int CScript::CmdText(const CommandArgs&) {
     ReadToken(Token, TOKEN_SIZE);
   }
   Position += static_cast<int32_t>(std::strlen(Token));
+  // A lead byte without its second byte (a cut or broken line) ends the text.
+  char whole[TOKEN_SIZE] = {};
+  AppendText(whole, sizeof whole, Token);
+  std::memcpy(Token, whole, sizeof whole);
 
   const tagWINDOW_DEF& w = Record->ActiveWindow;
   if (NewPage) {
