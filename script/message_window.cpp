@@ -210,7 +210,8 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
   const int32_t px = Record->ActiveWindow.Geometry[0] + g[0], py = Record->ActiveWindow.Geometry[1] + g[1];
   if (box) box->SetPos(px + g[6] - (NameCentred ? len * 7 : 0), py + g[7]);
 
-  if (IsNull(plate.Picture)) return;
+  // As with the window picture, an empty name (no plate defined yet) is none.
+  if (!plate.Picture[0] || IsNull(plate.Picture)) return;
   char path[PARAMETER_SIZE + 16];
   PicturePath(path, sizeof path, plate.Picture, ".bmp");
   const char* suffix = ".bmp";

@@ -85,6 +85,8 @@ class MessageTest : public ScriptTest {
     std::filesystem::create_directories(dir.Path() + "/wav");
     // The return cursor that every click wait loads.
     WritePicture("cg/_Ret.psd", 16, 16, 0xFFFFFFFF, 2);
+    WritePicture("cg/_RetAuto.psd", 16, 16, 0xFF00FF00);
+    WritePicture("cg/_RetSkip.psd", 16, 16, 0xFFFF0000);
   }
   void TearDown() override {
     DeleteSprites();
@@ -132,6 +134,7 @@ class MessageTest : public ScriptTest {
     int32_t rate = NovelNovelRate, spd = NovelNovelSpd;
     uint8_t page = NovelNovelPage, disp = NovelNovelDisp, voiceGuide = VoiceGuide;
     int32_t drag = WindowDrag;
+    uint8_t jumpYesNo = SelectJumpYesNo, windowGuide = WindowGuide, autoClick = VoiceAutoClick;
     std::string name = UserName, family = UserFamily;
     ~Saved() {
       MessageSpeed = speed, MessageReadedLumi = lumi, MessageRetPosi = retPosi;
@@ -140,6 +143,7 @@ class MessageTest : public ScriptTest {
       NovelNovelRate = rate, NovelNovelSpd = spd, NovelNovelPage = page, NovelNovelDisp = disp;
       VoiceGuide = voiceGuide;
       WindowDrag = drag;
+      SelectJumpYesNo = jumpYesNo, WindowGuide = windowGuide, VoiceAutoClick = autoClick;
       SetCell(UserName, sizeof UserName, name.c_str());
       SetCell(UserFamily, sizeof UserFamily, family.c_str());
       AutoMode = SkipMode = 0;
