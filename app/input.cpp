@@ -60,10 +60,12 @@ void TakeScreenshot() {
 void TMainForm::FormKeyDown(int key, unsigned shift) {
   bool alt = shift & SS_ALT, sh = shift & SS_SHIFT;
   if (alt && key == VK_RETURN) {
+    bool window = !MnWindowChecked;
     if (Display) {
-      Display->SetWindowed(!MnWindowChecked);
-      SwitchDisplayMode(Display->IsWindowed(), true);
+      Display->SetWindowed(window);
+      window = Display->IsWindowed();
     }
+    SwitchDisplayMode(window, true);
     DisplayToggled = 1;
     return;
   }
