@@ -120,7 +120,7 @@ TEST_F(ClickWait, SkipModeGoesOnAfterItsDelayButNotAtRetNoskip) {
 }
 
 TEST_F(ClickWait, CtrlGoesOnAtRetAndKeyButNotAtRetNoskip) {
-  InputHeldMask |= INPUT_CTRL;
+  HoldCtrl();
   EXPECT_LT(RunWait("ret"), 40);
   EXPECT_LT(RunWait("key"), 40);
   ClickAt(1500);

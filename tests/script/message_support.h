@@ -20,6 +20,7 @@
 #include "graphics/text.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "platform/sjis.h"
 #include "script/input.h"
 #include "script/message.h"
@@ -93,6 +94,7 @@ class MessageTest : public ScriptTest {
     SetClockHook(nullptr);
     SetBoxHook(nullptr);
     SetTextDrawHook(nullptr);
+    SetCtrlKeyHook(nullptr);
     message_test::g_onNow = nullptr;
     EXPECT_FALSE(message_test::g_watchdog) << "a wait ran past the deadline";
     ScriptTest::TearDown();
@@ -102,6 +104,10 @@ class MessageTest : public ScriptTest {
   void WritePicture(const std::string& rel, int w, int h, uint32_t argb, int frames = 1) {
     std::vector<TestPicture> pics(frames, TestPicture(w, h, argb));
     std::ofstream(dir.Path() + "/" + rel, std::ios::binary) << MakePsd(LayeredPsd(pics, false));
+  }
+  // Holds the Ctrl key down (the pump reads the keyboard's state).
+  void HoldCtrl() {
+    SetCtrlKeyHook([] { return true; });
   }
   // Delivers a click (DECIDE pressed) at a time from now.
   void ClickAt(int64_t fromNow) {

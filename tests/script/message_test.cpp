@@ -93,7 +93,7 @@ TEST_F(MessageText, AClickShowsTheRestAtOnceAndIsUsedUp) {
 TEST_F(MessageText, CtrlOrSkipShowsTheTextWithoutWaiting) {
   RecordDrawing();
   MessageSpeed = 240;
-  InputHeldMask |= INPUT_CTRL;
+  HoldCtrl();
   EXPECT_EQ(RunText(W0() + J("あいう") + "\r\n"), 1);
   ASSERT_EQ(drawn.size(), 3u);
   EXPECT_EQ(drawn[2].at, drawn[0].at);
