@@ -125,8 +125,10 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
         break;
       }
       const int64_t now = TickCount64();
+      // A click ends skip and automatic play; the cursor then shows the plain
+      // wait whether or not clicks may cut effects short.
       if (SkipMode) {
-        if (CheckClickCancel()) UpdateReturnCursor();
+        if (CheckClickCancel() || !SkipMode) UpdateReturnCursor();
         if (now >= start + skipDelay && Active()) {
           JumpScrollToTarget();
           break;
@@ -136,6 +138,8 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
         if (CheckClickCancel()) {
           UpdateReturnCursor();
           first = true;
+        } else if (!AutoMode) {
+          UpdateReturnCursor();
         }
         if (SkipWaitPre < 5 && now > start + preTimeout && Active()) break;
         if (!SkipVoice && VoicePlaying()) lastVoice = now;

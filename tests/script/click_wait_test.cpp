@@ -119,6 +119,22 @@ TEST_F(ClickWait, SkipModeGoesOnAfterItsDelayButNotAtRetNoskip) {
   EXPECT_EQ(SkipMode, 0);
 }
 
+TEST_F(ClickWait, AClickEndsSkipAndTheWaitGoesOnWithThePlainCursor) {
+  for (bool automatic : {false, true}) {
+    Skip2Wait = 50;
+    SkipWait = 100;
+    (automatic ? AutoMode : SkipMode) = 1;
+    std::string cursor;
+    message_test::g_events.emplace(Clock() + 150, [&] { cursor = S(79).FileName(); });
+    ClickAt(100);
+    ClickAt(2500);
+    EXPECT_GE(RunWait("ret"), 2500);
+    EXPECT_EQ(cursor, "cg\\_Ret.psd");
+    EXPECT_EQ(SkipMode, 0);
+    EXPECT_EQ(AutoMode, 0);
+  }
+}
+
 TEST_F(ClickWait, CtrlGoesOnAtRetAndKeyButNotAtRetNoskip) {
   HoldCtrl();
   EXPECT_LT(RunWait("ret"), 40);
