@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "files/read_list.h"
 #include "fixtures/wave_writer.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
@@ -53,6 +54,8 @@ class SoundCommandTest : public ScriptTest {
     BgmLoopPosition = 0;
     PanFrames = 0;
     InputHeldMask = InputPressedMask = 0;
+    // Read-ids of earlier tests' scripts of the same name would linger.
+    ReadList.Clear();
   }
 
   void TearDown() override {
