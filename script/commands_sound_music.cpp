@@ -42,6 +42,14 @@ void LookupBgmLoop(int use, const char* name) {
   }
 }
 
+// Called by the frame pump each pass.
+void CScript::ReplayMusicFromLoopPoint() {
+  CDSB* bgm = Channels[CHANNEL_BGM];
+  if (!BgmLoopActive || !VolumeBgmOn || !bgm || bgm->IsPlaying()) return;
+  bgm->SetPosition(BgmLoopPosition);
+  bgm->Play(false);
+}
+
 bool AnyVoiceChannelPlays() {
   for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
     if (Channels[i] && Channels[i]->IsPlaying()) return true;

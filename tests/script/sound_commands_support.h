@@ -15,6 +15,8 @@
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "platform/boxes.h"
+#include "platform/clock.h"
+#include "platform/events.h"
 #include "script/input.h"
 #include "script/script_fixture.h"
 #include "script/sound_state.h"
@@ -66,6 +68,8 @@ class SoundCommandTest : public ScriptTest {
     script->SetAutoMode(false);
     script->SetSkipMode(false);
     InputHeldMask = InputPressedMask = 0;
+    SetCtrlKeyHook(nullptr);
+    SetClockHook(nullptr);
     for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
     ScriptTest::TearDown();
   }
@@ -92,17 +96,9 @@ class SoundCommandTest : public ScriptTest {
     WriteWav(name, PcmWave(Sine(441, amplitude, uint32_t(44100 * seconds), 2, 44100), 2, 44100, fact));
   }
 
-  // The sound side of one frame pump pass: the channels advance and finished
-  // music with an armed loop point plays again from it.
-  void PumpSound() {
-    for (int i : {CHANNEL_BGM, CHANNEL_SE, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, CHANNEL_SE_BGM, CHANNEL_SE_X})
-      if (Channels[i]) Channels[i]->Update(i == CHANNEL_BGM);
-    CDSB* bgm = Channels[CHANNEL_BGM];
-    if (BgmLoopActive && VolumeBgmOn && bgm && !bgm->IsPlaying()) {
-      bgm->SetPosition(BgmLoopPosition);
-      bgm->Play(false);
-    }
-  }
+  // One frame pump pass: the channels advance, finished music with an armed
+  // loop point plays again from it. A script must be loaded.
+  void PumpSound() { ASSERT_TRUE(script->PumpFrame()); }
 
   CDSB& Ch(int i) { return *Channels[i]; }
   static uint32_t PlayPosition(CDSB& ch) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/events.h"
 #include "platform/sjis.h"
 #include "script/sound_commands_support.h"
 
@@ -64,9 +65,10 @@ TEST_F(SoundCommands, MusicStatementsNameTheRecordAndTheChannel) {
   EXPECT_EQ(Name(bgm), "wav\\m2.wav");
   EXPECT_FALSE(bgm.GetLoop());
 
+  // (The end of a script runs one frame: the fade has taken its first step.)
   ASSERT_EQ(RunText("bgm m1 LOOP\r\nbgm_fo"), 1);
   EXPECT_STREQ(SaveData.BgmName, "");
-  EXPECT_EQ(bgm.FadeLevel(), 90);
+  EXPECT_EQ(bgm.FadeLevel(), 90 - 2);
   EXPECT_EQ(bgm.FadeStep(), -2);
   ASSERT_EQ(RunText("bgm1 m1\r\nbgm_stop"), 1);
   EXPECT_FALSE(bgm.HasBuffer());
@@ -265,7 +267,8 @@ TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {
   struct Fade {
     int channel, from, step;
   } fades[] = {{CHANNEL_SE, 90, -2}, {CHANNEL_SE_BGM, 90, -2}, {CHANNEL_SE_X, 70, -5}};
-  for (int pass = 0; pass <= 3; ++pass) {
+  // The end of the script has run the first frame.
+  for (int pass = 1; pass <= 4; ++pass) {
     for (const Fade& f : fades) EXPECT_EQ(Ch(f.channel).FadeLevel(), f.from + pass * f.step) << f.channel;
     PumpSound();
   }
@@ -311,7 +314,7 @@ TEST_F(SoundCommands, SoundWaitsEndAsTheirKindAllows) {
          InputPressedMask = INPUT_DECIDE;
        },
        1},
-      {"Ctrl ends se_wait", "se1 long", "se_wait", [] { InputHeldMask = INPUT_CTRL; }, 0},
+      {"Ctrl ends se_wait", "se1 long", "se_wait", [] { SetCtrlKeyHook([] { return true; }); }, 0},
       {"skip mode ends vo_wait", "vo long", "vo_wait", [this] { script->SetSkipMode(true); }, 0},
   };
   for (const Case& c : cases) {
@@ -321,8 +324,8 @@ TEST_F(SoundCommands, SoundWaitsEndAsTheirKindAllows) {
     c.arrange();
     ASSERT_EQ(RunText(c.wait), 1);
     EXPECT_EQ(Var('C'), c.c);
-    EXPECT_EQ(InputPressedMask, 0u);
-    InputHeldMask = 0;
+    EXPECT_EQ(InputPressedMask & INPUT_DECIDE, 0u);
+    SetCtrlKeyHook(nullptr);
     EffectClickCancel = 0;
     script->SetSkipMode(false);
   }

@@ -212,7 +212,7 @@ TEST_F(VoiceCommands, PlaybackFollowsTheVoiceSettings) {
   // A message without a voice fades the voices out, unless they play on to the next one.
   VolumeVoice = 100;
   ASSERT_EQ(RunText("vo \"\""), 1);
-  EXPECT_EQ(Ch(5).FadeLevel(), 100);
+  EXPECT_EQ(Ch(5).FadeLevel(), 100 - 20) << "one frame at the end of the script";
   EXPECT_EQ(Ch(5).FadeStep(), -20);
   ASSERT_EQ(RunText("vo v_a0001"), 1);
   VoiceNext = 1;
@@ -237,8 +237,10 @@ TEST_F(VoiceCommands, AMessageWithoutVoiceBringsTheSilencedEffectBack) {
   VolumeSexOff = 1;
   ASSERT_EQ(RunText("sex x\r\nvo \"\""), 1);
   CDSB& seX = Ch(CHANNEL_SE_X);
+  // The end of the script has run the first frame.
   EXPECT_EQ(seX.FadeStep(), 3);
-  const int levels[] = {3, 6, 9, 12, 15, 18, 21, 24, 27, 30};
+  EXPECT_EQ(seX.FadeLevel(), 3);
+  const int levels[] = {6, 9, 12, 15, 18, 21, 24, 27, 30};
   for (int level : levels) {
     PumpSound();
     EXPECT_EQ(seX.FadeLevel(), level == 30 ? -1 : level);
@@ -364,13 +366,20 @@ TEST_F(VoiceCommands, VoxPansTowardTheSpeaker) {
   EXPECT_EQ(Display->ScrollTarget(), 0);
   DisplayVoicePan = 1;
 
-  // pan_wait: the scroll ends at its target (here at once, skipping).
-  ASSERT_EQ(RunText("vox v_a0001"), 1);
-  script->SetSkipMode(true);
-  ASSERT_EQ(RunText("pan_wait"), 1);
-  script->SetSkipMode(false);
+  // pan_wait: frames move the screen to the target, 15 pixels a frame; the
+  // last step stops on it. Skipping jumps there at once.
+  static int64_t now;
+  SetClockHook([] { return now; }, [](int64_t ms) { now += ms; });
+  const int64_t start = now;
+  ASSERT_EQ(RunText("vox v_a0001\r\npan_wait"), 1);
   EXPECT_EQ(Display->Scroll(), -300);
   EXPECT_EQ(Display->ScrollStep(), 0);
+  EXPECT_GE(now - start, 19 * 16) << "about 20 frames";
+  ASSERT_EQ(RunText("pan 90\r\nB=1"), 1);
+  script->SetSkipMode(true);
+  ASSERT_EQ(RunText("pan 0\r\npan_wait"), 1);
+  script->SetSkipMode(false);
+  EXPECT_EQ(Display->Scroll(), 0);
 
   // Fast-forward sets the scroll at once: to X for pan, else to the middle.
   SelectUnread = 0;
