@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "files/arc_file.h"
 #include "files/read_list.h"
 #include "fixtures/wave_writer.h"
 #include "graphics/dib.h"
@@ -62,6 +63,8 @@ class SoundCommandTest : public ScriptTest {
 
   void TearDown() override {
     rig.TearDown();
+    delete WaveArc;
+    WaveArc = nullptr;
     delete Display;
     Display = nullptr;
     DeleteSprites();

@@ -2,7 +2,9 @@
 // the voice channels and the speaker pans.
 #include <cstring>
 
+#include "files/arc_file.h"
 #include "files/read_list.h"
+#include "fixtures/archive_writer.h"
 #include "platform/acm.h"
 #include "platform/sjis.h"
 #include "script/chara_voice.h"
@@ -412,4 +414,19 @@ TEST_F(VoiceCommands, CalcPanMakesThePanPartOfTheLayers) {
   EXPECT_EQ(Sprites[0]->X(), -97);
   EXPECT_EQ(Display->Scroll(), 0);
   EXPECT_EQ(SaveData.ScreenPan, 0);
+}
+
+TEST_F(VoiceCommands, SoundsInTheSoundArchivePlayAsLooseOnes) {
+  OpenDevice();
+  const std::string tone = PcmWave(Sine(441, 1.0, 4410, 2, 44100), 2, 44100);
+  ArchiveWriter().Add("v_b0001.wav", tone).Add("v_b0001-2.wav", tone).Add("chime.wav", tone).Write(
+      dir.Path() + "/wav.dat", false);
+  WaveArc = new CArcFile;
+  ASSERT_TRUE(WaveArc->Open("wav.dat", false));
+  SetCell(UserName, sizeof UserName, "Taro");
+  ASSERT_EQ(RunText("\r\nvo v_b0001\r\nse2 chime"), 1);
+  EXPECT_EQ(Name(Ch(5)), "wav\\v_b0001-2.wav");
+  EXPECT_EQ(Name(Ch(CHANNEL_SE)), "wav\\chime.wav");
+  EXPECT_TRUE(Ch(5).HasBuffer() && Ch(CHANNEL_SE).HasBuffer());
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
