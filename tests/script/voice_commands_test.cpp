@@ -284,14 +284,7 @@ TEST_F(VoiceCommands, VoiceFadeStepsDownPerFrame) {
   EXPECT_FALSE(Ch(5).HasBuffer());
   MixOn(4096);
   std::vector<int16_t> mix = CloseAndReadMix();
-  // The loudest sample of each 1024-frame window, runs of equal values merged.
-  std::vector<int> plateaus;
-  for (size_t w = 0; w + 1024 <= mix.size() / 2; w += 1024) {
-    int peak = 0;
-    for (size_t i = w; i < w + 1024; ++i) peak = std::max(peak, std::abs(int(mix[2 * i])));
-    if (plateaus.empty() || std::abs(plateaus.back() - peak) > 40) plateaus.push_back(peak);
-  }
-  while (!plateaus.empty() && plateaus.front() == 0) plateaus.erase(plateaus.begin());
+  std::vector<int> plateaus = PeakPlateaus(mix, 1024);
   ASSERT_GE(plateaus.size(), 6u);
   const int levels[] = {100, 80, 60, 40, 20};
   for (int i = 0; i < 5; ++i)
@@ -319,12 +312,7 @@ TEST_F(VoiceCommands, VorbisVoicePlaysAsTheReferenceDecodesIt) {
   MixOn(4096);
   EXPECT_TRUE(rig.boxes.empty());
   std::vector<int16_t> mix = CloseAndReadMix();
-  auto firstSound = [](const std::vector<int16_t>& v) {
-    size_t i = 0;
-    while (i < v.size() && v[i] == 0) ++i;
-    return i & ~size_t(1);
-  };
-  size_t r0 = firstSound(reference), o0 = firstSound(mix);
+  size_t r0 = FirstSound(reference), o0 = FirstSound(mix);
   ASSERT_GE(o0, r0);
   ASSERT_GE(mix.size(), o0 - r0 + reference.size());
   EXPECT_TRUE(std::equal(reference.begin(), reference.end(), mix.begin() + long(o0 - r0)));
