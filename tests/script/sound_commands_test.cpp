@@ -225,11 +225,11 @@ TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {
   VolumeSeX = 70;
   ASSERT_EQ(RunText("se1 s\r\nse_bgm2 t\r\nsex u"), 1);
   EXPECT_STREQ(SaveData.SeName, "s");
-  EXPECT_EQ(SaveData.SeLoop, 1);
+  EXPECT_EQ(+SaveData.SeLoop, 1);
   EXPECT_STREQ(SaveData.SeBgmName, "t");
-  EXPECT_EQ(SaveData.SeBgmLoop, 0);
+  EXPECT_EQ(+SaveData.SeBgmLoop, 0);
   EXPECT_STREQ(SaveData.SeXName, "u");
-  EXPECT_EQ(SaveData.SeXLoop, 1);
+  EXPECT_EQ(+SaveData.SeXLoop, 1);
   struct Expect {
     int channel;
     const char* name;
@@ -249,7 +249,7 @@ TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {
   VolumeSeXOn = 0;
   ASSERT_EQ(RunText("se2 t\r\nse_bgm1 s\r\nsex t"), 1);
   EXPECT_STREQ(SaveData.SeName, "t");
-  EXPECT_EQ(SaveData.SeLoop, 0);
+  EXPECT_EQ(+SaveData.SeLoop, 0);
   for (int c : {CHANNEL_SE, CHANNEL_SE_BGM, CHANNEL_SE_X}) {
     EXPECT_TRUE(Ch(c).IsPlaying()) << c;
     EXPECT_EQ(Ch(c).GetVolume(), 0) << c;
@@ -369,7 +369,7 @@ TEST_F(SoundCommands, RestartSoundChannelPutsSavedSoundsBack) {
 
   script->RestartSoundChannel(CHANNEL_SE, "s", 1);
   EXPECT_STREQ(SaveData.SeName, "s");
-  EXPECT_EQ(SaveData.SeLoop, 1);
+  EXPECT_EQ(+SaveData.SeLoop, 1);
   EXPECT_TRUE(Ch(CHANNEL_SE).IsPlaying());
   EXPECT_TRUE(Ch(CHANNEL_SE).GetLoop());
   EXPECT_EQ(Ch(CHANNEL_SE).GetVolume(), 80);

@@ -65,10 +65,10 @@ TEST_F(VoiceCommands, LevelsComeFromTheRecordOfTheNamesPrefix) {
 TEST_F(VoiceCommands, VoiceStatementsRecordTheMessage) {
   ASSERT_EQ(RunText("\r\nvo v_a0001\r\nA=1"), 1);
   EXPECT_STREQ(SaveData.VoiceName, "v_a0001");
-  EXPECT_EQ(SaveData.ReadId, 0);
+  EXPECT_EQ(+SaveData.ReadId, 0);
   ASSERT_EQ(RunText("\r\nvo v_a0001\r\nvox v_b0001:v_a0002\r\nvo2 v_c0001"), 1);
   EXPECT_STREQ(SaveData.VoiceName, "v_b0001:v_a0002") << "vo2 plays without recording";
-  EXPECT_EQ(SaveData.ReadId, 1);
+  EXPECT_EQ(+SaveData.ReadId, 1);
   ASSERT_EQ(RunText("vo a\r\nvo b\r\nvol v_c0002"), 1);
   EXPECT_STREQ(SaveData.VoiceName, "v_c0002");
   ASSERT_EQ(RunText("vo a\r\nvor v_c0003"), 1);
@@ -87,10 +87,10 @@ TEST_F(VoiceCommands, VoiceStatementsRecordTheMessage) {
   // With read marks off every message is read-id 0; vo_sel takes an id only.
   SaveData.Flags[FLAG_READ_MARKS_OFF] = 1;
   ASSERT_EQ(RunText("vo a\r\nvo b"), 1);
-  EXPECT_EQ(SaveData.ReadId, 0);
+  EXPECT_EQ(+SaveData.ReadId, 0);
   SaveData.Flags[FLAG_READ_MARKS_OFF] = 0;
   ASSERT_EQ(RunText("\r\nvo a\r\nvo_sel 2\r\nvo c\r\nvo_sel 0"), 1);
-  EXPECT_EQ(SaveData.ReadId, 5) << "vo_sel 2 took ids 1 to 3, vo c 4";
+  EXPECT_EQ(+SaveData.ReadId, 5) << "vo_sel 2 took ids 1 to 3, vo c 4";
   EXPECT_STREQ(SaveData.VoiceName, "");
 }
 
@@ -100,7 +100,7 @@ TEST_F(VoiceCommands, TheReadRegistryLimitIsReportedOncePerFamily) {
   text += "vo_sel 1\r\nvo_sel 1\r\n";
   ASSERT_EQ(RunText(text), 1);
   EXPECT_EQ(Messages(), (std::vector<std::string>{kLimit, kLimit}));
-  EXPECT_EQ(SaveData.ReadId, 0);
+  EXPECT_EQ(+SaveData.ReadId, 0);
   // The same script run again says nothing more.
   g_scriptErrors.clear();
   ASSERT_EQ(RunText(text), 1);
@@ -345,7 +345,7 @@ TEST_F(VoiceCommands, VoxPansTowardTheSpeaker) {
     ASSERT_EQ(RunText(c.text), 1);
     EXPECT_EQ(Display->ScrollTarget(), c.target);
     EXPECT_EQ(Display->ScrollStep(), c.step);
-    EXPECT_EQ(SaveData.ScreenPan, c.target == 32767 ? 32767 : c.target);
+    EXPECT_EQ(+SaveData.ScreenPan, c.target == 32767 ? 32767 : c.target);
   }
   EXPECT_EQ(PanFrames, 20);
 
@@ -376,7 +376,7 @@ TEST_F(VoiceCommands, VoxPansTowardTheSpeaker) {
   script->FastForward = 1;
   ASSERT_EQ(RunText("pan 50"), 1);
   EXPECT_EQ(Display->Scroll(), 50);
-  EXPECT_EQ(SaveData.ScreenPan, 50);
+  EXPECT_EQ(+SaveData.ScreenPan, 50);
   ASSERT_EQ(RunText("vo v_a0001"), 1);
   EXPECT_EQ(Display->Scroll(), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{});
@@ -393,15 +393,15 @@ TEST_F(VoiceCommands, CalcPanMakesThePanPartOfTheLayers) {
   SaveData.ScreenPan = -300;
   Display->SetScroll(-300);
   ASSERT_EQ(RunText("calc_pan"), 1);
-  EXPECT_EQ(SaveData.SlotX[0], 3 - 100) << "background layers move a third";
-  EXPECT_EQ(SaveData.SlotX[1], 10 - 300);
-  EXPECT_EQ(SaveData.SlotX[2], -300);
-  EXPECT_EQ(SaveData.SlotX[5], INT32_MIN) << "clamped";
+  EXPECT_EQ(+SaveData.SlotX[0], 3 - 100) << "background layers move a third";
+  EXPECT_EQ(+SaveData.SlotX[1], 10 - 300);
+  EXPECT_EQ(+SaveData.SlotX[2], -300);
+  EXPECT_EQ(+SaveData.SlotX[5], INT32_MIN) << "clamped";
   EXPECT_EQ(Sprites[16]->X(), -290);
   EXPECT_EQ(Sprites[16]->Y(), 20);
   EXPECT_EQ(Sprites[0]->X(), -97);
   EXPECT_EQ(Display->Scroll(), 0);
-  EXPECT_EQ(SaveData.ScreenPan, 0);
+  EXPECT_EQ(+SaveData.ScreenPan, 0);
 }
 
 TEST_F(VoiceCommands, SoundsInTheSoundArchivePlayAsLooseOnes) {
