@@ -23,14 +23,6 @@ constexpr int kCursorFrameTime = 6;
 constexpr int kGroupSize = SPRITE_WINDOW_GROUP_LAST - SPRITE_WINDOW_GROUP_FIRST + 1;
 uint8_t g_groupVisible[kGroupSize] = {};
 
-bool Active() { return !MainForm || MainForm->IsActiveWindow() || SystemNoActive; }
-
-bool VoicePlaying(bool countFading = true) {
-  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
-    if (Channels[i] && Channels[i]->IsPlaying() && (countFading || Channels[i]->FadeStep() == 0)) return true;
-  return false;
-}
-
 void JumpScrollToTarget() {
   if (Display) Display->SetScroll(Display->ScrollTarget());
 }
@@ -56,6 +48,14 @@ void ResetReturnCursor(const tagWINDOW_DEF& w) {
   }
 }
 }  // namespace
+
+bool GameActive() { return !MainForm || MainForm->IsActiveWindow() || SystemNoActive; }
+
+bool AnyVoicePlaying(bool countFading) {
+  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
+    if (Channels[i] && Channels[i]->IsPlaying() && (countFading || Channels[i]->FadeStep() == 0)) return true;
+  return false;
+}
 
 int CScript::CmdWaitClick(const CommandArgs& args) {
   SkipWord();
@@ -102,7 +102,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
         WaitingForInput = 0;
         return 1;
       }
-      if (!Active()) {
+      if (!GameActive()) {
         SleepMs(100);
         VoiceAdvance = 0;
         ResetReturnCursor(w);
@@ -118,9 +118,9 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
         VoiceAdvance = 0;
         ResetReturnCursor(w);
       }
-      if (!VoicePlaying())
+      if (!AnyVoicePlaying())
         if (CDIBSprite* cursor = WindowSprite(SPRITE_RETURN_CURSOR)) cursor->StopAnimation(false);
-      if (VoiceAdvance && !AutoMode && !VoicePlaying()) {
+      if (VoiceAdvance && !AutoMode && !AnyVoicePlaying()) {
         VoiceAdvance = 0;
         break;
       }
@@ -129,7 +129,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       // wait whether or not clicks may cut effects short.
       if (SkipMode) {
         if (CheckClickCancel() || !SkipMode) UpdateReturnCursor();
-        if (now >= start + skipDelay && Active()) {
+        if (now >= start + skipDelay && GameActive()) {
           JumpScrollToTarget();
           break;
         }
@@ -141,9 +141,9 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
         } else if (!AutoMode) {
           UpdateReturnCursor();
         }
-        if (SkipWaitPre < 5 && now > start + preTimeout && Active()) break;
-        if (!SkipVoice && VoicePlaying()) lastVoice = now;
-        if (now > lastVoice + postTimeout && Active()) break;
+        if (SkipWaitPre < 5 && now > start + preTimeout && GameActive()) break;
+        if (!SkipVoice && AnyVoicePlaying()) lastVoice = now;
+        if (now > lastVoice + postTimeout && GameActive()) break;
       }
       code = PollWindowInput(0);
       if (code == 1) {
@@ -198,7 +198,7 @@ void CScript::UpdateReturnCursor() {
     return;
   }
   if (VoiceAutoClick) {
-    if (VoicePlaying(false)) {
+    if (AnyVoicePlaying(false)) {
       VoiceAdvance = 1;
       LoadReturnCursor(w, "_RetAuto");
     } else if (CDIBSprite* s = LoadReturnCursor(w, "_Ret")) {

@@ -69,14 +69,6 @@ constexpr int kChoiceSpriteCount = SPRITE_CHOICE_LAST - SPRITE_CHOICE_FIRST + 1;
 uint8_t g_choiceVisible[kChoiceSpriteCount] = {};
 int32_t g_pressX = 0, g_pressY = 0, g_lastX = 0, g_lastY = 0;
 
-bool Active() { return !MainForm || MainForm->IsActiveWindow() || SystemNoActive; }
-
-bool AnyVoicePlaying() {
-  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
-    if (Channels[i] && Channels[i]->IsPlaying()) return true;
-  return false;
-}
-
 // Takes a pending press: every pressed bit is cleared.
 bool Take(uint32_t bit) {
   if (!(InputPressedMask & bit)) return false;
@@ -137,7 +129,7 @@ void CScript::LoadIconBar() {
 }
 
 int CScript::PollWindowInput(int inChoice) {
-  if (!Active()) return 0;
+  if (!GameActive()) return 0;
   // Effects under voices come back once no voice plays.
   if (VolumeSeXOn && Record && (!Record->VoiceName[0] || !VolumeSexOff) && !AnyVoicePlaying() &&
       Channels[CHANNEL_SE_X])

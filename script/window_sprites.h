@@ -41,3 +41,8 @@ void AppendText(char* buffer, size_t size, const char* text);
 // The message fonts: 0 names and labels (28 pixels), 1 the page text.
 struct LogicalFont;
 LogicalFont* MessageFont(int index);
+
+// The game may go on: the main window is in front, or runs in the background.
+bool GameActive();
+// A voice channel plays (fading ones too, unless `countFading` is false).
+bool AnyVoicePlaying(bool countFading = true);

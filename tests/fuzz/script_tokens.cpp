@@ -1,36 +1,16 @@
 // Script text from anywhere: the tokenizer, the line copy, the voice index, the
 // evaluator, assignments and conditions must stay inside their buffers whatever
 // the bytes.
-#include <QApplication>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "dialogs/forms.h"
+#include "fuzz_interpreter.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/voice_index.h"
 
 namespace {
-void Quiet(const ScriptErrorRecord&) {}
-
-CScript& Interpreter() {
-  static int argc = 1;
-  static char arg0[] = "fuzz";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-  static CScript* s = [] {
-    DebugForm = new TDebugForm;
-    SetScriptErrorHook(Quiet);
-    return new CScript;
-  }();
-  return *s;
-}
-
 void Feed(CScript& s, const uint8_t* data, size_t size) {
   s.Reset();
   s.Record = &SaveData;
@@ -43,7 +23,7 @@ void Feed(CScript& s, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1 << 20)) return 0;
-  CScript& s = Interpreter();
+  CScript& s = FuzzInterpreter();
   Feed(s, data, size);
   BuildVoiceIndex(s.Data, s.Size);
   int capacity = 1 + data[0] % 80;
