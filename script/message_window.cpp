@@ -197,7 +197,8 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
   }
   if (!SpeakerName || !SpeakerName[0] || !Record) return;
   const tagWINDOW_DEF& plate = Record->NamePlateDef;
-  const int32_t* g = plate.Geometry;
+  int32_t g[10];  // a copy: the record's fields are not aligned
+  std::memcpy(g, plate.Geometry, sizeof g);
   const auto len = static_cast<int32_t>(std::strlen(SpeakerName));
   CDIBSprite* box = WindowSprite(SPRITE_NAME_BOX);
   CDIBSprite* text = WindowSprite(SPRITE_NAME_TEXT);

@@ -258,8 +258,8 @@ TEST_F(MessageText, UnsupportedWindowNumbersAreReported) {
   ASSERT_EQ(RunText("window_sel 2 1 2 3 4 5 6 7 8 9 10 sel 11 12\r\n"), 1);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"現在サポートされていないウィンドウＮｏ． 2"}));
   EXPECT_STREQ(SaveData.ChoiceWindowPicture, "sel");
-  EXPECT_EQ(SaveData.ChoiceWindowGeometry[0], 1);
-  EXPECT_EQ(SaveData.ChoiceWindowGeometry[11], 12);
+  EXPECT_EQ(+SaveData.ChoiceWindowGeometry[0], 1);
+  EXPECT_EQ(+SaveData.ChoiceWindowGeometry[11], 12);
 }
 
 TEST_F(MessageText, TheWindowPictureAndNovelWindow) {
