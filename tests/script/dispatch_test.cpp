@@ -45,8 +45,8 @@ TEST_F(DispatchTest, UnknownWordsAreReportedAndExecutionGoesOn) {
 
 TEST_F(DispatchTest, WordsNotBuiltYetNameThemselvesAndTheirLineIsPassedOver) {
   const std::string text = SJ("こんにちは");
-  EXPECT_EQ(RunText("bg1 room \"a b\" x\r\n" + text + " more\r\n$name\r\nB=2"), 1);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装のコマンド bg1", "未実装のコマンド こんにちは",
+  EXPECT_EQ(RunText("zoom room \"a b\" x\r\n" + text + " more\r\n$name\r\nB=2"), 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装のコマンド zoom", "未実装のコマンド こんにちは",
                                                   "未実装のコマンド $name"}));
   EXPECT_EQ(Var('B'), 2);
 }
