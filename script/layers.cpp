@@ -148,7 +148,7 @@ int32_t CScript::PositionToSlot(int32_t code) {
 int32_t CScript::SlotToObject(int32_t slot) const {
   switch (slot) {
     case 0: return OBJ_BACKGROUND;
-    case 1: return CentreMode() == MODE_BEHIND ? OBJ_CENTRE_BEHIND : OBJ_CENTRE_FRONT;
+    case 1: return CentreMode() == MODE_FRONT ? OBJ_CENTRE_FRONT : OBJ_CENTRE_BEHIND;
     case 2: return OBJ_LEFT;
     case 3: return OBJ_RIGHT;
     case 5: return OBJ_BACK1;
