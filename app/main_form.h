@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/winconst.h"
+
 class MainWindow;
 
 // A message font as the glyph renderer needs it (the logical font of GDI).
@@ -48,9 +50,23 @@ class TMainForm {
   // Window (1) or full screen (0); `updateChecks` moves the window-mode mark.
   void SwitchDisplayMode(bool window, bool updateChecks);
   void CmDispClick();
+
+  // Input handlers; keys are Windows key codes, shift holds SS_* bits.
+  void FormKeyDown(int key, unsigned shift);
+  void FormKeyUp(int key, unsigned shift);
+  void FormMouseDown(MouseButton button);
+  void FormMouseUp(MouseButton button);
+  void FormMouseMove(int x, int y);
+  void FormMouseWheel(bool up, unsigned shift);
+  // The popup menu, not the cancel bit, gets this right click.
+  bool PopupTakesRightClick() const;
+  void MnOptionClick();
+  void MnTitleClick();
   void ResumeDisplay();
   // The window-mode mark of the (never shown) main menu: window mode is chosen.
   bool MnWindowChecked = true;
+  // Captions of the (never shown) main menu's play-mode items.
+  std::string MnSkipCaption = "自動再生(&A)", MnSkip2Caption = "スキップ(&S)";
 
   // The main form is the active window (not a dialog of ours, not another program).
   bool IsActiveWindow() const;

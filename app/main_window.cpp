@@ -1,6 +1,10 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +15,85 @@
 MainWindow::MainWindow(TMainForm* form) : form_(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+}
+
+int WindowsKeyCode(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+  switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_F1: return VK_F1;
+    case Qt::Key_F2: return VK_F2;
+    default: return 0;
+  }
+}
+
+namespace {
+unsigned ShiftState(Qt::KeyboardModifiers m) {
+  return (m & Qt::ShiftModifier ? SS_SHIFT : 0) | (m & Qt::AltModifier ? SS_ALT : 0) |
+         (m & Qt::ControlModifier ? SS_CTRL : 0);
+}
+}  // namespace
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+  // Auto-repeat presses arrive too: each re-sets the pressed bit, as on Windows.
+  if (int vk = WindowsKeyCode(e->key())) form_->FormKeyDown(vk, ShiftState(e->modifiers()));
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* e) {
+  // X11 sends a release before every repeated press; the key is still down.
+  if (e->isAutoRepeat()) return;
+  if (int vk = WindowsKeyCode(e->key())) form_->FormKeyUp(vk, ShiftState(e->modifiers()));
+}
+
+static MouseButton ButtonOf(Qt::MouseButton b) {
+  return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton && e->button() != Qt::MiddleButton) return;
+  // Qt grabs the pointer while a button is down, so the release reaches us
+  // even outside the window.
+  form_->FormMouseDown(ButtonOf(e->button()));
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton && e->button() != Qt::MiddleButton) return;
+  form_->FormMouseUp(ButtonOf(e->button()));
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* e) {
+  // Client pixels of the surface the picture is placed in.
+  QPointF p = e->position();
+  form_->FormMouseMove(static_cast<int>(p.x() * virtualW_ / std::max(1, width())),
+                       static_cast<int>(p.y() * virtualH_ / std::max(1, height())));
+}
+
+void MainWindow::wheelEvent(QWheelEvent* e) {
+  // One step per notch (120); smooth-scroll deltas gather until they make one.
+  wheelRest_ += e->angleDelta().y();
+  unsigned shift = ShiftState(e->modifiers());
+  while (wheelRest_ >= 120) {
+    wheelRest_ -= 120;
+    form_->FormMouseWheel(true, shift);
+  }
+  while (wheelRest_ <= -120) {
+    wheelRest_ += 120;
+    form_->FormMouseWheel(false, shift);
+  }
+  e->accept();
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

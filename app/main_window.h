@@ -3,6 +3,9 @@
 #pragma once
 #include <QWidget>
 
+// The Windows key code of a Qt key, 0 for keys the game does not use.
+int WindowsKeyCode(int qtKey);
+
 class TMainForm;
 
 class MainWindow : public QWidget {
@@ -18,8 +21,15 @@ class MainWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void keyReleaseEvent(QKeyEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   TMainForm* form_;
   int virtualW_ = 1024, virtualH_ = 600;
+  int wheelRest_ = 0;  // smooth-scroll deltas not yet a whole notch
 };

@@ -1,6 +1,7 @@
 #include "platform/events.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 void ProcessPendingMessages() {
@@ -10,4 +11,16 @@ void ProcessPendingMessages() {
 void PostToMainLoop(std::function<void()> fn) {
   if (auto* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+namespace {
+bool (*g_ctrlHook)() = nullptr;
+}
+
+void SetCtrlKeyHook(bool (*hook)()) { g_ctrlHook = hook; }
+
+bool CtrlKeyDown() {
+  if (g_ctrlHook) return g_ctrlHook();
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
 }

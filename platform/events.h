@@ -6,3 +6,8 @@
 void ProcessPendingMessages();
 // Queues a call on the main thread's loop (a posted private message).
 void PostToMainLoop(std::function<void()> fn);
+
+// The Ctrl key is down now (the keyboard's state, not an event). Tests may
+// replace the answer.
+bool CtrlKeyDown();
+void SetCtrlKeyHook(bool (*hook)());

@@ -1,13 +1,19 @@
 // The frame pump and present as far as the interpreter needs them now: window
 // messages are dispatched and frames are paced; sound, pointer and drawing join
 // with the display and sound devices.
+#include <cstdio>
+
+#include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/settings.h"
 #include "platform/clock.h"
+#include "graphics/dib.h"
+#include "graphics/sprite.h"
 #include "platform/events.h"
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "sound/ds.h"
 
 uint32_t InputHeldMask = 0;
 uint32_t InputPressedMask = 0;
@@ -18,10 +24,82 @@ uint8_t BacklogOpen = 0;
 uint8_t SaveLoadScreenOpen = 0;
 
 namespace {
-constexpr int64_t kFrameMs = 16;
-int64_t g_lastPresent = 0;
-
 bool Terminating() { return MainForm && MainForm->Terminating; }
+
+// Without a main form (tests drive the interpreter alone) the game counts as
+// being in front.
+bool MainFormActive() { return !MainForm || MainForm->IsActiveWindow(); }
+bool ApplicationActive() { return !MainForm || MainForm->ApplicationActive(); }
+
+// Frames presented since the last rate measurement, and when that was.
+int g_frames = 0;
+uint32_t g_rateClock = 0;
+
+void UpdateChannel(int i, bool decode) {
+  if (Channels[i]) Channels[i]->Update(decode);
+}
+
+bool AnyVoicePlays() {
+  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
+    if (Channels[i] && Channels[i]->IsPlaying()) return true;
+  return false;
+}
+
+// Sound while the program is in front: silenced effects come back, and music,
+// its second channel and the extra effect give way to a voice, then climb back.
+void BalanceChannels() {
+  CDSB* bgm = Channels[CHANNEL_BGM];
+  CDSB* seBgm = Channels[CHANNEL_SE_BGM];
+  CDSB* seX = Channels[CHANNEL_SE_X];
+  if (VolumeSeOn) {
+    for (int i : {CHANNEL_SE, CHANNEL_SYSTEM, CHANNEL_SE_BGM})
+      if (Channels[i] && Channels[i]->IsPlaying() && Channels[i]->GetVolume() == 0)
+        Channels[i]->SetVolume(VolumeSe, true);
+  }
+  if (AnyVoicePlays()) {
+    if (VolumeSeXOn && seX) seX->SetVolume(0, true);
+    if (BgmBgmDown && BgmBgmDownRate != 10) {
+      if (VolumeBgmOn && bgm && bgm->FadeStep() == 0) bgm->SetVolume(VolumeBgm * BgmBgmDownRate * 10 / 100, true);
+      if (VolumeSeOn && seBgm && seBgm->FadeStep() == 0)
+        seBgm->SetVolume(VolumeSe * BgmBgmDownRate * 10 / 100, true);
+    }
+  } else {
+    if (VolumeSeXOn && seX && seX->FadeStep() == 0 && !VolumeSexOff) seX->StepVolume(VolumeSeX, 3);
+    if (VolumeBgmOn && bgm && bgm->FadeStep() == 0) bgm->StepVolume(VolumeBgm, 3);
+    if (VolumeSeOn && seBgm && seBgm->FadeStep() == 0) seBgm->StepVolume(VolumeSe, 3);
+  }
+}
+
+// In the background: everything falls silent and voices are let go.
+void SilenceChannels() {
+  for (int i = 0; i <= CHANNEL_SE_X; ++i)
+    if (Channels[i]) Channels[i]->SetVolume(0, true);
+  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
+    if (Channels[i]) Channels[i]->Release();
+}
+
+void UpdateFrameRateLabel() {
+  uint32_t now = TickCount();
+  uint32_t elapsed = now - g_rateClock;
+  if (elapsed < 1000) return;
+  int rate = static_cast<int>(static_cast<int64_t>(g_frames) * 10000 / elapsed);
+  g_frames = 0;
+  g_rateClock = now;
+  CDIBSprite* top = Sprites[TOP_SPRITE];
+  if (!top) return;
+  if (!DebugMode) {
+    top->Release();
+    return;
+  }
+  char text[32];
+  int len = snprintf(text, sizeof text, "%d.%d FPS", rate / 10, rate % 10);
+  const LogicalFont* font = MainForm ? &MainForm->MessageFonts[0] : nullptr;
+  top->CreateLabel(text, font, 0xFFFFFFFF, 28, 0, 0, false);
+  int32_t x = (DisplayTimeTop == 2 || DisplayTimeTop == 3) ? 1010 - 14 * len : 14;
+  int32_t y = (DisplayTimeTop == 1 || DisplayTimeTop == 3) ? 576 : 0;
+  top->SetPos(x << 16, y << 16);
+  top->Show(true);
+}
 }  // namespace
 
 bool CScript::PumpFrame() {
@@ -31,27 +109,84 @@ bool CScript::PumpFrame() {
     PumpRunning = false;
   }
   if (!Data) return false;
-  return !Terminating();
-}
 
-bool CScript::PresentFrame(int) {
-  // Nothing is drawn yet; the frame time still passes so waits do not spin.
-  int64_t wait = g_lastPresent + kFrameMs - TickCount64();
-  SleepMs(wait > kFrameMs ? kFrameMs : wait);
-  g_lastPresent = TickCount64();
+  UpdateChannel(CHANNEL_BGM, true);
+  UpdateChannel(CHANNEL_SE, false);
+  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i) UpdateChannel(i, false);
+  UpdateChannel(CHANNEL_SE_BGM, false);
+  UpdateChannel(CHANNEL_SE_X, false);
+  ReplayMusicFromLoopPoint();
+
+  if (ApplicationActive() || SystemNoActive) {
+    BalanceChannels();
+  } else {
+    SilenceChannels();
+    SleepMs(16);
+  }
+  if (Terminating()) return false;
+
+  if (MainFormActive() || SystemNoActive) {
+    int32_t x = MainForm ? MainForm->MouseX : MouseX;
+    int32_t y = MainForm ? MainForm->MouseY : MouseY;
+    if (Letterbox) {
+      x = static_cast<int32_t>((x - Letterbox->left) / ScaleX);
+      y = static_cast<int32_t>((y - Letterbox->top) / ScaleY);
+    }
+    MouseX = x;
+    MouseY = y;
+  } else {
+    MouseX = MouseY = -1;
+  }
+
+  // Page keys and the wheel are edges only.
+  InputHeldMask &= ~(INPUT_PAGE_UP | INPUT_PAGE_DOWN);
+  if (CtrlKeyDown())
+    SetInputBits(INPUT_CTRL, true);
+  else
+    InputHeldMask &= ~INPUT_CTRL;
+  if (!MainFormActive()) InputHeldMask &= ~INPUT_CTRL;
   return true;
 }
 
-bool CScript::PollWaitFrame(bool present, bool) {
+bool CScript::PresentFrame(int) {
+  if (!MainFormActive() && !SystemNoActive) {
+    SleepMs(100);
+    return true;
+  }
+  UpdateFrameRateLabel();
+  ++g_frames;
+  if (Display) {
+    Display->RunFrame(true, true);
+  } else {
+    // No device (the interpreter on its own): the frame's time still passes.
+    SleepMs(16);
+  }
+  return true;
+}
+
+bool CScript::PollWaitFrame(bool present, bool clearFontFlag) {
   if (Terminating()) return true;
   PumpFrame();
   if (present) PresentFrame(1);
   if (MainForm && MainForm->ReturnToTitle) {
+    if (Display) Display->SetScroll(0);
     EndOfScriptNotice = 1;
     SetAutoMode(false);
     SetSkipMode(false);
     if (Record) Record->Flags[FLAG_BG_EFFECT] = 0;
     return true;
+  }
+  if (MainForm && MainForm->FontChanged) {
+    const LogicalFont* big = &MainForm->MessageFonts[1];
+    const LogicalFont* normal = &MainForm->MessageFonts[0];
+    if (Sprites[35]) Sprites[35]->SetFont(big);
+    for (int i : {43, 85, 93, 129, 332, 335})
+      if (Sprites[i]) Sprites[i]->SetFont(normal);
+    for (int i = 0; i < ChoiceCount && i < 10; ++i)
+      if (Sprites[170 + i]) Sprites[170 + i]->SetFont(normal);
+    for (int i = 340; i <= 349; ++i)
+      if (Sprites[i]) Sprites[i]->SetFont(normal);
+    if (clearFontFlag) MainForm->FontChanged = 0;
   }
   return false;
 }
@@ -81,7 +216,31 @@ bool CScript::EffectCancelTest() {
   return (InputHeldMask & INPUT_CTRL) || CheckClickCancel() || SkipMode || (AutoMode && SkipEffect);
 }
 
-void CScript::SetAutoMode(bool on) { AutoMode = on ? 1 : 0; }
-void CScript::SetSkipMode(bool on) { SkipMode = on ? 1 : 0; }
+void CScript::SetAutoMode(bool on) {
+  AutoMode = on ? 1 : 0;
+  if (MainForm) MainForm->MnSkipCaption = on ? "自動再生中(&A)" : "自動再生(&A)";
+  // The return cursor would only blink through automatic play.
+  if (on && Sprites[79]) Sprites[79]->Release();
+}
+
+void CScript::SetSkipMode(bool on) {
+  SkipMode = on ? 1 : 0;
+  if (MainForm) MainForm->MnSkip2Caption = on ? "スキップ中(&S)" : "スキップ(&S)";
+  if (on && Sprites[79]) Sprites[79]->Release();
+}
+
+void CScript::SetBacklogOpen(bool v) { BacklogOpen = v ? 1 : 0; }
+bool CScript::IsBacklogOpen() const { return BacklogOpen != 0; }
+void CScript::SetMessageWindowShown(bool v) { MessageWindowShown = v ? 1 : 0; }
+bool CScript::IsMessageWindowShown() const { return MessageWindowShown != 0; }
+void CScript::SetSaveLoadScreenOpen(bool v) { SaveLoadScreenOpen = v ? 1 : 0; }
+bool CScript::IsSaveLoadScreenOpen() const { return SaveLoadScreenOpen != 0; }
+bool CScript::IsTitleMenuOpen() const { return TitleMenuOpen != 0; }
+bool CScript::IsConfigScreenOpen() const { return ConfigScreenOpen != 0; }
+bool CScript::IsWaitingForInput() const { return WaitingForInput != 0; }
+bool CScript::IsWindowHidden() const { return WindowHidden != 0; }
+bool CScript::IsSubScreenOpen() const { return SubScreenOpen != 0; }
+void CScript::RequestHideWindow() { HideWindowRequest = 1; }
+void CScript::RequestReturnBeforeJump() { ReturnBeforeJumpRequest = 1; }
 bool CScript::IsAutoMode() const { return AutoMode != 0; }
 bool CScript::IsSkipMode() const { return SkipMode != 0; }

@@ -139,6 +139,22 @@ class CScript {
   void SetSkipMode(bool on);
   bool IsAutoMode() const;
   bool IsSkipMode() const;
+  void SetBacklogOpen(bool v);
+  bool IsBacklogOpen() const;
+  void SetMessageWindowShown(bool v);
+  bool IsMessageWindowShown() const;
+  void SetSaveLoadScreenOpen(bool v);
+  bool IsSaveLoadScreenOpen() const;
+  bool IsTitleMenuOpen() const;
+  bool IsConfigScreenOpen() const;
+  bool IsWaitingForInput() const;
+  bool IsWindowHidden() const;
+  bool IsSubScreenOpen() const;
+  void RequestHideWindow();
+  // Records the request; the click wait carries it out.
+  void RequestReturnBeforeJump();
+  // The music's loop point: replays a finished loop from its byte.
+  void ReplayMusicFromLoopPoint();
 
   // ---- layers, sprite plan and transitions; background, event and character commands ----
   // Position codes 0..3 are slots 0..3, -1..-3 the back layers 5..7, any other

@@ -8,6 +8,7 @@
 #include "files/list.h"
 #include "graphics/dib.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
@@ -172,9 +173,11 @@ TEST_F(ControlTest, AClickEndsWaitOnlyWhenAllowedAndNeverSleep) {
 }
 
 TEST_F(ControlTest, CtrlSkipAndTheWaitCancelSettingCutWaitsShort) {
-  InputHeldMask = INPUT_CTRL;
+  // The pump reads the Ctrl key itself each pass.
+  SetCtrlKeyHook([] { return true; });
   EXPECT_LE(Timed("wait 5"), 16);
   EXPECT_GE(Timed("sleep 1"), 1000);
+  SetCtrlKeyHook(nullptr);
   InputHeldMask = 0;
   script->SetSkipMode(true);
   EXPECT_LE(Timed("wait 5"), 16);
