@@ -19,6 +19,7 @@
 #include "graphics/picture_support.h"
 #include "graphics/sprite.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "platform/present.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
@@ -37,6 +38,8 @@ void Sleep(int64_t ms) {
   if (g_onFrame) g_onFrame();
 }
 void NoPresent() {}
+bool g_ctrl = false;
+bool CtrlHeld() { return g_ctrl; }
 
 constexpr uint32_t kRoom = 0x204060, kHall = 0x80A0C0, kChara = 0xC08040, kFace = 0x30F030;
 
@@ -60,6 +63,8 @@ class LayersTest : public ScriptTest {
     DisplayDrawWait = 3;
     EffectSpeed = -4;  // 16 per frame
     InputHeldMask = InputPressedMask = 0;
+    g_ctrl = false;
+    SetCtrlKeyHook(CtrlHeld);
     CreateSprites();
     // A frame has just been shown, so each next one waits its time.
     script->PresentFrame(1);
@@ -78,6 +83,7 @@ class LayersTest : public ScriptTest {
     DisplayDrawWait = 3;
     EffectSpeed = 0;
     InputHeldMask = InputPressedMask = 0;
+    SetCtrlKeyHook(nullptr);
     DebugMakeTempData = DebugBackgroundOff = 0;
     std::memset(BackgroundTints, 0, sizeof BackgroundTints);
     script->SetSkipMode(false);
@@ -217,7 +223,7 @@ TEST_F(LayersTest, Bg1FadeInRisesFromBlackByTheTableStepAndCtrlShowsTheEndAtOnce
   EXPECT_EQ(Name(0), "room");
 
   // Ctrl: the old scene leaves and the new one stands, one frame each.
-  InputHeldMask |= INPUT_CTRL;
+  g_ctrl = true;
   EXPECT_EQ(Frames("bg1_fi hall"), (std::vector<uint32_t>{0, Reference("hall", 255)}));
   EXPECT_EQ(Name(0), "hall");
   EXPECT_TRUE(g_scriptErrors.empty());
@@ -564,11 +570,18 @@ TEST_F(LayersTest, SpWaitEndsAtTheLastFrameOrAtOnceWithoutAPicture) {
   RunText("sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP");
   EXPECT_EQ(Sprites[12]->LastFrame(), 2);
   // Ctrl ends the wait at once on the last frame.
-  InputHeldMask |= INPUT_CTRL;
+  g_ctrl = true;
   g_frames = 0;
   RunText("sp_wait 2");
   EXPECT_EQ(g_frames, 1);
   EXPECT_EQ(Sprites[12]->Frame(), 2);
+  // Without it the wait lasts until the animation arrives there.
+  g_ctrl = false;
+  Sprites[12]->SetFrame(0);
+  g_frames = 0;
+  RunText("sp_wait 2");
+  EXPECT_EQ(Sprites[12]->Frame(), 2);
+  EXPECT_EQ(g_frames, 2);
   // In fast-forward the wait is passed over.
   script->FastForward = 1;
   g_frames = 0;
