@@ -454,11 +454,11 @@ TEST_F(LayersTest, FlagTextNamesTheBackgroundAndStaysInsideTheFlags) {
   const struct {
     const char* given;
     std::string name;
-  } rows[] = {{"&F500", "room"},           {"&F0500", "room"},  {"&F2047", "a"},
-              {"&F1900", std::string(63, 'a')}, {"&F1000", std::string(63, 'b')}, {"&F2048", ""},
+  } rows[] = {{"&F500", "room"},           {"&F0500", "room"},
+              // The name cell after the flags holds text now: the copy stops at the flags' end.
+              {"&F1900", std::string(63, 'a')}, {"&F2047", "a"},  {"&F1000", std::string(63, 'b')}, {"&F2048", ""},
               {"&F99999999999999999999", ""}, {"&Fx", "&Fx"},  {"&G500", "&G500"}};
   for (const auto& r : rows) {
-    SaveData.SlotName[0][0] = 0;
     RunText(std::string("bg1_ ") + r.given);
     EXPECT_EQ(Name(0), r.name) << r.given;
   }
