@@ -328,7 +328,7 @@ bool CScript::RunTransition(const char* transition, int32_t o1, int32_t o2, int3
   const int32_t listed[4] = {o1, o2, o3, o4};
   auto forListed = [&listed](auto fn) {
     for (int32_t o : listed)
-      if (CDIBSprite* s = o >= 0 ? SpriteAt(o) : nullptr) fn(s);
+      if (CDIBSprite* s = SpriteAt(o)) fn(s);
   };
   const int32_t s = TransitionStep();
   if (divisor < 1) divisor = 1;
@@ -343,6 +343,15 @@ bool CScript::RunTransition(const char* transition, int32_t o1, int32_t o2, int3
     apply();
     PresentFrame(1);
     return Go;
+  };
+  // apply(level) once a frame, the level going from `from` by `step` while short
+  // of `to`; false when the program is closing.
+  auto ramp = [&frame](int32_t from, int32_t to, int32_t step, auto apply) {
+    for (int32_t level = from; step > 0 ? level < to : level > to; level += step) {
+      Pass p = frame([&] { apply(level); });
+      if (p != Go) return p == Cut;
+    }
+    return true;
   };
   // Fades of the background go through brightness, all others through alpha.
   auto setLevel = [](bool brightness, int32_t level) {
@@ -359,48 +368,33 @@ bool CScript::RunTransition(const char* transition, int32_t o1, int32_t o2, int3
     case Stop:
       break;
     case Out:
-      for (int32_t level = 255; level > 0; level -= fadeStep) {
-        Pass p = frame([&] {
-          if (onBackground)
-            for (int32_t back : {2, 4, 6})
-              if (CDIBSprite* b = SpriteAt(back)) b->SetBrightness(level);
-          forListed(setLevel(onBackground, level));
-        });
-        if (p == Close) return false;
-        if (p == Cut) break;
-      }
+      if (!ramp(255, 0, -fadeStep, [&](int32_t level) {
+            if (onBackground)
+              for (int32_t back : {2, 4, 6})
+                if (CDIBSprite* b = SpriteAt(back)) b->SetBrightness(level);
+            forListed(setLevel(onBackground, level));
+          }))
+        return false;
       break;
     case In:
-    case In2: {
-      const int32_t step = kind == In ? fadeStep : std::max(1, s / 4);
-      for (int32_t level = 0; level < 256; level += step) {
-        Pass p = frame([&] {
-          if (onBackground) {
+    case In2:
+      if (!ramp(0, 256, kind == In ? fadeStep : std::max(1, s / 4), [&](int32_t level) {
+            if (!onBackground) return forListed(setLevel(false, level));
             if (first) first->SetBrightness(level);
             for (int32_t o : {o2, o3, o4})
-              if (CDIBSprite* x = o >= 0 ? SpriteAt(o) : nullptr) {
+              if (CDIBSprite* x = SpriteAt(o)) {
                 x->SetBrightness(level);
                 x->SetAlpha(255);
               }
-          } else {
-            forListed(setLevel(false, level));
-          }
-        });
-        if (p == Close) return false;
-        if (p == Cut) break;
-      }
+          }))
+        return false;
       break;
-    }
     case MosaicOut:
     case MosaicIn: {
-      const bool out = kind == MosaicOut;
-      for (int32_t level = out ? 0 : 255; out ? level < 255 : level > 0; level += out ? s : -s) {
-        Pass p = frame([&] {
-          if (first) first->SetMosaic(level);
-        });
-        if (p == Close) return false;
-        if (p == Cut) break;
-      }
+      auto mosaic = [first](int32_t level) {
+        if (first) first->SetMosaic(level);
+      };
+      if (!(kind == MosaicOut ? ramp(0, 255, s, mosaic) : ramp(255, 0, -s, mosaic))) return false;
       break;
     }
     case ScrollLeft:
@@ -419,23 +413,19 @@ bool CScript::RunTransition(const char* transition, int32_t o1, int32_t o2, int3
       }
       break;
     }
-    case Cross: {
+    case Cross:
       // Opaque pictures blend only while marked as having alpha.
       hadAlpha = first && first->HasAlpha();
       if (first) first->SetHasAlpha(true);
       if (CDIBSprite* partner = SpriteAt(o1 + 1)) partner->SetHasAlpha(true);
-      for (int32_t level = 0; level < 256; level += s) {
-        Pass p = frame([&] {
-          if (first && !onBackground) first->SetAlpha(level);
-          if (CDIBSprite* partner = SpriteAt(o1 + 1)) partner->SetAlpha(255 - level);
-          for (int32_t o : {o2, o3, o4})
-            if (CDIBSprite* x = o >= 0 ? SpriteAt(o) : nullptr) x->SetAlpha(level);
-        });
-        if (p == Close) return false;
-        if (p == Cut) break;
-      }
+      if (!ramp(0, 256, s, [&](int32_t level) {
+            if (first && !onBackground) first->SetAlpha(level);
+            if (CDIBSprite* partner = SpriteAt(o1 + 1)) partner->SetAlpha(255 - level);
+            for (int32_t o : {o2, o3, o4})
+              if (CDIBSprite* x = SpriteAt(o)) x->SetAlpha(level);
+          }))
+        return false;
       break;
-    }
   }
 
   switch (kind) {
