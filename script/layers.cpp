@@ -328,7 +328,7 @@ bool CScript::RunTransition(const char* transition, int32_t o1, int32_t o2, int3
   const int32_t listed[4] = {o1, o2, o3, o4};
   auto forListed = [&listed](auto fn) {
     for (int32_t o : listed)
-      if (CDIBSprite* s = SpriteAt(o)) fn(s);
+      if (CDIBSprite* sprite = SpriteAt(o)) fn(sprite);
   };
   const int32_t s = TransitionStep();
   if (divisor < 1) divisor = 1;
