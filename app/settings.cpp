@@ -155,7 +155,7 @@ std::string EditorScrPath;
 std::string EditorJumpOption;
 SETTINGS_TABLE(DEFINE_SETTING)
 
-int CharaVoiceEntries = 11;
+// CharaVoiceEntries is counted from the table (script/chara_voice.cpp).
 uint8_t CharaVoiceOn[CHARA_VOICE_MAX] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 int32_t CharaVoiceVolume[CHARA_VOICE_MAX] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                                              255, 255, 255, 255, 255, 255, 255, 255, 255, 255};

@@ -90,6 +90,7 @@ void TDebugForm::ShowScriptError(const char* scriptName, int line, const char* m
   d.setWindowTitle(QStringLiteral("Debug"));
   auto* lay = new QVBoxLayout(&d);
   lay->addWidget(new QLabel(QString::fromStdString(rec.script) + QStringLiteral(" (%1)").arg(line)));
+  lay->addWidget(new QLabel(QStringLiteral("スクリプトエラー")));
   lay->addWidget(new QLabel(QString::fromStdString(rec.message)));
   auto* src = new QPlainTextEdit(QString::fromStdString(rec.source));
   src->setReadOnly(true);

@@ -13,6 +13,7 @@
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "script/sound_state.h"
 #include "sound/ds.h"
 
 uint32_t InputHeldMask = 0;
@@ -39,12 +40,6 @@ void UpdateChannel(int i, bool decode) {
   if (Channels[i]) Channels[i]->Update(decode);
 }
 
-bool AnyVoicePlays() {
-  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
-    if (Channels[i] && Channels[i]->IsPlaying()) return true;
-  return false;
-}
-
 // Sound while the program is in front: silenced effects come back, and music,
 // its second channel and the extra effect give way to a voice, then climb back.
 void BalanceChannels() {
@@ -56,7 +51,7 @@ void BalanceChannels() {
       if (Channels[i] && Channels[i]->IsPlaying() && Channels[i]->GetVolume() == 0)
         Channels[i]->SetVolume(VolumeSe, true);
   }
-  if (AnyVoicePlays()) {
+  if (AnyVoiceChannelPlays()) {
     if (VolumeSeXOn && seX) seX->SetVolume(0, true);
     if (BgmBgmDown && BgmBgmDownRate != 10) {
       if (VolumeBgmOn && bgm && bgm->FadeStep() == 0) bgm->SetVolume(VolumeBgm * BgmBgmDownRate * 10 / 100, true);

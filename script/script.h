@@ -211,6 +211,38 @@ class CScript {
   bool DisplayLinkInstalled = InstallDisplayGameLink();
 
   // ---- sound and voice commands ----
+  // Music, effects, sound waits and the loop-point table (commands_sound_music.cpp).
+  int CmdMusic(const CommandArgs& args);
+  int CmdBgmLoopSet(const CommandArgs& args);
+  int CmdEffect(const CommandArgs& args);
+  int CmdSoundWait(const CommandArgs& args);
+  // The START of bgm1_ex and bgm2_ex in bytes: seconds with a decimal point,
+  // else an expression of whole seconds; clamped to 0 .. 2^32 - 1.
+  uint32_t MusicStartPosition(const char* start);
+  // Until the channel stops, Ctrl, skip, a click (clickable) or a click that
+  // may cut effects short; nothing while fast-forwarding.
+  void WaitSound(int channel, bool clickable);
+  // Puts a saved sound back on its channel (load, backlog, title menu): the
+  // record field is set, then the sound plays at its setting's level.
+  void RestartSoundChannel(int channel, const char* name, int loop);
+  // Voices and speaker pans (commands_sound_voice.cpp).
+  int CmdVoice(const CommandArgs& args);
+  int CmdVoSel(const CommandArgs& args);
+  int CmdSetPan(const CommandArgs& args);
+  int CmdPanWait(const CommandArgs& args);
+  int CmdCalcPan(const CommandArgs& args);
+  // Plays a voice list now, as the voice settings allow. A null list means
+  // VoiceName, or the VoiceName of backlog entry `entry` for fromBacklog.
+  void PlayVoice(int fromBacklog, int entry, int force, const char* list);
+  // Loads the voices of a list onto channels 5.. at their characters' levels;
+  // `count` = the channels used.
+  void StartVoices(const char* list, int& count);
+  // The read-id of the voice statement whose word is at `position` (0 with read
+  // marks off); past the registry's limit 0, with a script error the first time.
+  int32_t VoiceReadIdAt(int32_t position, bool& limitShown);
+  // The script errors of the read registry's limit, once per run each.
+  bool VoiceLimitShown = false;
+  bool VoiceSelectLimitShown = false;
 
   // ---- message window and text ----
 

@@ -116,14 +116,7 @@ TEST_F(MixTest, FadeOutStepsDownPerUpdateThenFallsSilent) {
   }
   EXPECT_FALSE(ch->HasBuffer());
   std::vector<int16_t> mix = CloseAndReadMix();
-  // The loudest sample of each 512-frame window, runs of equal values merged.
-  std::vector<int> plateaus;
-  for (size_t w = 0; w + 512 <= mix.size() / 2; w += 512) {
-    int peak = 0;
-    for (size_t i = w; i < w + 512; ++i) peak = std::max(peak, std::abs(int(mix[2 * i])));
-    if (plateaus.empty() || std::abs(plateaus.back() - peak) > 40) plateaus.push_back(peak);
-  }
-  while (!plateaus.empty() && plateaus.front() == 0) plateaus.erase(plateaus.begin());
+  std::vector<int> plateaus = PeakPlateaus(mix, 512);
   ASSERT_EQ(plateaus.size(), 6u);
   const int levels[] = {100, 80, 60, 40, 20};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(plateaus[i], Expected(1.0, levels[i]), 40) << levels[i];
@@ -159,12 +152,7 @@ TEST_F(MixTest, StreamedVorbisPlaysAsTheReferenceDecodesItAndLoops) {
   EXPECT_TRUE(boxes.empty());
   std::vector<int16_t> mix = CloseAndReadMix();
 
-  auto firstSound = [](const std::vector<int16_t>& v) {
-    size_t i = 0;
-    while (i < v.size() && v[i] == 0) ++i;
-    return i & ~size_t(1);
-  };
-  size_t r0 = firstSound(reference), o0 = firstSound(mix);
+  size_t r0 = FirstSound(reference), o0 = FirstSound(mix);
   ASSERT_GE(o0, r0);
   size_t at = o0 - r0;
   ASSERT_GE(mix.size(), at + reference.size() + 20000);

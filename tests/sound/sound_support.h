@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,27 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) 
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// The loudest left sample of each `window` frames of a stereo mix, runs of
+// nearly equal values (within 40) merged, leading silence dropped: the steps
+// of a fade.
+inline std::vector<int> PeakPlateaus(const std::vector<int16_t>& mix, size_t window) {
+  std::vector<int> plateaus;
+  for (size_t w = 0; w + window <= mix.size() / 2; w += window) {
+    int peak = 0;
+    for (size_t i = w; i < w + window; ++i) peak = std::max(peak, std::abs(int(mix[2 * i])));
+    if (plateaus.empty() || std::abs(plateaus.back() - peak) > 40) plateaus.push_back(peak);
+  }
+  while (!plateaus.empty() && plateaus.front() == 0) plateaus.erase(plateaus.begin());
+  return plateaus;
+}
+
+// The index of the first stereo frame's left sample that is not silent.
+inline size_t FirstSound(const std::vector<int16_t>& samples) {
+  size_t i = 0;
+  while (i < samples.size() && samples[i] == 0) ++i;
+  return i & ~size_t(1);
 }
 
 class SoundTest : public ::testing::Test {

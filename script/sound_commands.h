@@ -1,0 +1,12 @@
+// Helpers shared by the files of the sound and voice commands.
+#pragma once
+#include <cstddef>
+
+constexpr int SOUND_PATH_SIZE = 96;  // "wav\" + a 63-byte name + "-2.wav"
+
+// "wav\<name><suffix>.wav".
+void SoundFilePath(char (&path)[SOUND_PATH_SIZE], const char* name, const char* suffix = "");
+
+// Copies a text cell of `sourceSize` bytes (terminated or not) into a cell of
+// `size` bytes, cut to fit; always terminated.
+void CopyCell(char* cell, size_t size, const char* source, size_t sourceSize);
