@@ -117,26 +117,24 @@ TEST_F(VoiceCommands, UnreadVoicedMessagesEndSkipAutoAndFastForward) {
   ASSERT_EQ(script->ExecuteStatement(), 1);
   EXPECT_TRUE(script->IsAutoMode() && script->IsSkipMode());
   EXPECT_EQ(script->FastForward, 1);
-  // The unread one ends them, each by its setting (the scene's rebuild at the
-  // end of fast-forward turns both play modes off too, so that is checked alone).
+  // The unread one ends them, each by its setting.
   SkipUnread = 1;
   Skip2Unread = 0;
   SelectUnread = 1;
-  script->FastForward = 0;
   ASSERT_EQ(script->ExecuteStatement(), 1);
   EXPECT_FALSE(script->IsAutoMode());
-  EXPECT_TRUE(script->IsSkipMode());
-  ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
-  script->FastForward = 1;
-  ASSERT_EQ(script->ExecuteStatement(), 1);
-  ASSERT_EQ(script->ExecuteStatement(), 1);
   EXPECT_EQ(script->FastForward, 0);
-  script->SetSkipMode(true);
-  Skip2Unread = 1;
-  ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
-  ASSERT_EQ(script->ExecuteStatement(), 1);
-  ASSERT_EQ(script->ExecuteStatement(), 1);
+  // The scene rebuilt at the end of fast-forward ends skip as well; without
+  // fast-forward skip ends by its own setting only.
   EXPECT_FALSE(script->IsSkipMode());
+  for (uint8_t skip2 : {0, 1}) {
+    Skip2Unread = skip2;
+    ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
+    script->SetSkipMode(true);
+    ASSERT_EQ(script->ExecuteStatement(), 1);
+    ASSERT_EQ(script->ExecuteStatement(), 1);
+    EXPECT_EQ(script->IsSkipMode(), skip2 == 0);
+  }
   // The debug jump to a line runs on through unread messages.
   ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
   script->FastForward = 1;
