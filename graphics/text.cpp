@@ -1,5 +1,7 @@
 #include "graphics/text.h"
 
+#include "graphics/dib.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -210,7 +212,7 @@ TextStyle CurrentTextStyle() {
   s.windowAlpha = WindowAlpha;
   s.readedLumi = MessageReadedLumi;
   s.readedLumi2 = MessageReadedLumi2;
-  s.backgroundOff = 0;  // the debug tools' switch is not wired in yet
+  s.backgroundOff = GameLink().backgroundOff && GameLink().backgroundOff();
   s.debugMode = DebugMode;
   return s;
 }

@@ -4,11 +4,6 @@
 #include "script/command_table.h"
 #include "script/script.h"
 
-void CScript::RebuildSceneFromState() {
-  // Nothing is drawn yet: leaving fast-forward is all there is to do.
-  FastForward = 0;
-}
-
 namespace {
 const CommandEntry kSaveRows[] = {
     {"flag_update", &CScript::CommandNotBuiltYet, {{1}, {}}, 0},

@@ -157,6 +157,58 @@ class CScript {
   void ReplayMusicFromLoopPoint();
 
   // ---- layers, sprite plan and transitions; background, event and character commands ----
+  // Position codes 0..3 are slots 0..3, -1..-3 the back layers 5..7, any other
+  // code the front layer 4.
+  static int32_t PositionToSlot(int32_t code);
+  // The sprite of a slot (the centre by the centre-sprite mode); 18 outside 0..7.
+  int32_t SlotToObject(int32_t slot) const;
+  // The slot a sprite serves, or -1 (partners and every other sprite).
+  static int32_t ObjectToSlot(int32_t object);
+  // The slot's defaults into `record` (null: SaveData); the name is kept.
+  void ResetLayerSlot(int32_t slot, tagSAVE_DATA* record = nullptr);
+  // Records the picture in the object's slot, then shows it. In fast-forward
+  // only the record changes, as the showing would leave it.
+  bool PlaceImage(int32_t object, const char* picture, const char* transition, int32_t x, int32_t y,
+                  int32_t velocityX, int32_t velocityY, int32_t tiling);
+  // Loads, tints, positions and brings in a picture with a transition.
+  bool ShowImage(int32_t object, const char* picture, const char* transition, int32_t x, int32_t y);
+  // Maps the centre and runs the transition; a centre faded out loses its name.
+  bool StartTransition(const char* transition, int32_t o1, int32_t o2, int32_t o3, int32_t o4, int32_t divisor);
+  // One transition over frames; objects 2..4 are -1 when not needed. False only
+  // when the program is closing.
+  bool RunTransition(const char* transition, int32_t o1, int32_t o2, int32_t o3, int32_t o4, int32_t divisor);
+  // The recorded tints on a freshly loaded picture (front: the front layer's).
+  void ApplyLayerTint(int32_t object, bool front);
+  // The background tint of the characters that follow, by background name.
+  void LookupTintByName(const char* picture, bool clear);
+  // Debug: a black picture naming the missing one, also written to cg.
+  bool MakePlaceholderImage(int32_t object, const char* picture);
+  // The gallery flag of a picture listed by def_cg; the flag file is written.
+  void MarkImageSeen(const char* picture);
+  // Writes the live record to the flag file (advance: step over the word first).
+  int UpdateFlagFile(uint8_t advance);
+  // Before a new background: FADE_IN fades the old scene out, MOSAIC_IN
+  // dissolves the old background; other transitions leave it.
+  bool FadeOutBeforeBackground(bool withBackground, const char* transition);
+  // bg PICTURE TRANSITION.
+  int CmdBg(const CommandArgs& args);
+  // bg1..bg4_fi: args.n[0] pictures, args.text[0] the transition.
+  int CmdBgSet(const CommandArgs& args);
+  // ev PICTURE TRANSITION (args.text[0] null), else ev1.. PICTURE.
+  int CmdEv(const CommandArgs& args);
+  // exchg P1 P2.
+  int CmdExchg(const CommandArgs& args);
+  // Exchanges two layer slots (positions read from the statement unless given).
+  int ExchangeLayers(int given, int32_t positionA, int32_t positionB);
+  // sp, spl, spr: args.n[0] is the flag cell holding the default x.
+  int CmdSprite(const CommandArgs& args);
+  // One picture at a position (read from the statement unless given).
+  int ShowSprite(int32_t x, int given, int32_t position, const char* picture, const char* transition);
+  int CmdSpLoop(const CommandArgs& args);
+  int CmdSpWait(const CommandArgs& args);
+  // The frame's view of the game; installed when the interpreter is made.
+  static bool InstallDisplayGameLink();
+  bool DisplayLinkInstalled = InstallDisplayGameLink();
 
   // ---- sound and voice commands ----
   // Music, effects, sound waits and the loop-point table (commands_sound_music.cpp).

@@ -178,6 +178,7 @@ TEST_P(DisplayFrame, KeyWaitPumpsUntilDecide) {
   static bool pressed;
   pumps = clears = 0;
   pressed = false;
+  Script = new CScript;  // the interpreter installs its own link; this test's replaces it
   DisplayGameLink link;
   link.decidePressed = [] {
     if (++pumps == 3) pressed = true;
@@ -186,7 +187,6 @@ TEST_P(DisplayFrame, KeyWaitPumpsUntilDecide) {
   link.clearDecideHeld = [] { ++clears; };
   SetDisplayGameLink(link);
   DisplayDrawWait = 0;
-  Script = new CScript;
   Frame();
   EXPECT_EQ(pumps, 3);
   EXPECT_EQ(clears, 1);

@@ -123,13 +123,18 @@ TEST_F(VoiceCommands, UnreadVoicedMessagesEndSkipAutoAndFastForward) {
   SelectUnread = 1;
   ASSERT_EQ(script->ExecuteStatement(), 1);
   EXPECT_FALSE(script->IsAutoMode());
-  EXPECT_TRUE(script->IsSkipMode());
   EXPECT_EQ(script->FastForward, 0);
-  Skip2Unread = 1;
-  ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
-  ASSERT_EQ(script->ExecuteStatement(), 1);
-  ASSERT_EQ(script->ExecuteStatement(), 1);
+  // The scene rebuilt at the end of fast-forward ends skip as well; without
+  // fast-forward skip ends by its own setting only.
   EXPECT_FALSE(script->IsSkipMode());
+  for (uint8_t skip2 : {0, 1}) {
+    Skip2Unread = skip2;
+    ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
+    script->SetSkipMode(true);
+    ASSERT_EQ(script->ExecuteStatement(), 1);
+    ASSERT_EQ(script->ExecuteStatement(), 1);
+    EXPECT_EQ(script->IsSkipMode(), skip2 == 0);
+  }
   // The debug jump to a line runs on through unread messages.
   ASSERT_TRUE(Load("\r\nvo a\r\nvo b\r\n"));
   script->FastForward = 1;

@@ -1,0 +1,57 @@
+// The sprite plan's scene side: the eight layer slots and their sprites, the
+// transition names and steps, and the tints of character pictures.
+#pragma once
+#include <cstdint>
+
+// Transition keywords, compared exactly.
+constexpr const char* FADE_SET = "FADE_SET";
+constexpr const char* FADE_NONE = "FADE_NONE";
+constexpr const char* FADE_OUT = "FADE_OUT";
+constexpr const char* FADE_STOP = "FADE_STOP";
+constexpr const char* FADE_IN = "FADE_IN";
+constexpr const char* FADE_IN2 = "FADE_IN2";
+constexpr const char* MOSAIC_OUT = "MOSAIC_OUT";
+constexpr const char* MOSAIC_IN = "MOSAIC_IN";
+constexpr const char* SCROLL_LEFT_OUT = "SCROLL_LEFT_OUT";
+constexpr const char* SCROLL_RIGHT_OUT = "SCROLL_RIGHT_OUT";
+constexpr const char* FADE_CROSS = "FADE_CROSS";
+
+// Sprites of the layer slots (each with its cross-fade partner at index + 1).
+constexpr int32_t OBJ_BACKGROUND = 0;
+constexpr int32_t OBJ_BACK1 = 2;
+constexpr int32_t OBJ_BACK2 = 4;
+constexpr int32_t OBJ_BACK3 = 6;
+constexpr int32_t OBJ_CENTRE_BEHIND = 10;
+constexpr int32_t OBJ_LEFT = 12;
+constexpr int32_t OBJ_RIGHT = 14;
+constexpr int32_t OBJ_CENTRE_FRONT = 16;
+constexpr int32_t OBJ_FRONT = 18;
+// The full-screen overlay: colour cover, flashes, the skip and return marks.
+constexpr int32_t OBJ_OVERLAY = 407;
+
+// Centre-sprite mode (flag F1021).
+constexpr uint8_t MODE_FRONT = 0;
+constexpr uint8_t MODE_BEHIND = 1;
+
+// Per-frame step of transitions, fades and mosaics by |EffectSpeed|; 0 fastest.
+constexpr int32_t TRANSITION_STEP_COUNT = 12;
+extern const int32_t TransitionStepTable[TRANSITION_STEP_COUNT];
+// The step of the current EffectSpeed; a speed beyond the table takes its slowest step.
+int32_t TransitionStep();
+
+// Background pictures whose light tints the characters: tint index 0..2 into
+// BackgroundTints. The table ends at the first row without a name.
+struct tagBG_TINT {
+  const char* name;
+  int8_t tint;
+};
+constexpr int32_t BG_TINT_ROWS_MAX = 1024;
+extern const tagBG_TINT BackgroundTintTable[];
+// Red, green, blue percent changes of each tint index (set_rgb_ex1..3); not saved.
+extern int8_t BackgroundTints[3][3];
+
+// Commands name the centre as 10; in MODE_FRONT it is drawn at 16.
+void MapCentreObject(int32_t& object, uint8_t centreMode);
+// The two sprites trade drawing places.
+void SwapSpriteOrder(int32_t a, int32_t b);
+
