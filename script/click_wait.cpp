@@ -158,7 +158,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       PresentFrame(1);
       if (first || code == 4)
         first = false;
-      else if (code != 5 && MessageWindowShown && !SpriteVisible(SPRITE_RETURN_CURSOR))
+      else if (code != 5 && MessageWindowShown && !WindowSpriteVisible(SPRITE_RETURN_CURSOR))
         PlaceReturnCursor();
       if (!endsPage && NovelNovelPage) {
         code = 2;
@@ -173,7 +173,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
     if (AutoMode || SkipMode)
       UpdateReturnCursor();
     else
-      ShowSprite(SPRITE_RETURN_CURSOR, false);
+      ShowWindowSprite(SPRITE_RETURN_CURSOR, false);
     if (code != 3) PresentFrame(1);
   }
   if (code == 3) return 1;
@@ -194,7 +194,7 @@ void CScript::UpdateReturnCursor() {
   if (!Record) return;
   const tagWINDOW_DEF& w = Record->ActiveWindow;
   if (AutoMode || SkipMode) {
-    if (!SpriteVisible(SPRITE_RETURN_CURSOR)) LoadReturnCursor(w, AutoMode ? "_RetAuto" : "_RetSkip");
+    if (!WindowSpriteVisible(SPRITE_RETURN_CURSOR)) LoadReturnCursor(w, AutoMode ? "_RetAuto" : "_RetSkip");
     return;
   }
   if (VoiceAutoClick) {
@@ -233,12 +233,12 @@ void CScript::PlaceReturnCursor() {
 void CScript::SaveRestoreWindowObjects(int mode) {
   if (mode == 3) {
     for (int i = 0; i < kGroupSize; ++i) {
-      g_groupVisible[i] = SpriteVisible(SPRITE_WINDOW_GROUP_FIRST + i) ? 1 : 0;
-      ShowSprite(SPRITE_WINDOW_GROUP_FIRST + i, false);
+      g_groupVisible[i] = WindowSpriteVisible(SPRITE_WINDOW_GROUP_FIRST + i) ? 1 : 0;
+      ShowWindowSprite(SPRITE_WINDOW_GROUP_FIRST + i, false);
     }
     MessageWindowShown = 0;
   } else if (mode == 1) {
-    for (int i = 0; i < kGroupSize; ++i) ShowSprite(SPRITE_WINDOW_GROUP_FIRST + i, g_groupVisible[i] != 0);
+    for (int i = 0; i < kGroupSize; ++i) ShowWindowSprite(SPRITE_WINDOW_GROUP_FIRST + i, g_groupVisible[i] != 0);
     MessageWindowShown = 1;
   }
 }

@@ -117,15 +117,15 @@ void CScript::LoadIconBar() {
   }
   if (exists("_iMessage") && LoadWindowPicture(SPRITE_ICON_GUIDE, "_iMessage", ".psd", a, b + kPlateOffsetY)) {
     WindowSprite(SPRITE_ICON_GUIDE)->StopAnimation(true);
-    ShowSprite(SPRITE_ICON_GUIDE, false);
+    ShowWindowSprite(SPRITE_ICON_GUIDE, false);
   }
   if (!WindowWindow) {
-    ShowSprite(SPRITE_WINDOW, false);
-    ShowSprite(SPRITE_PLATE, false);
+    ShowWindowSprite(SPRITE_WINDOW, false);
+    ShowWindowSprite(SPRITE_PLATE, false);
   }
-  if (!WindowBoard) ShowSprite(SPRITE_PLATE_BOARD, false);
+  if (!WindowBoard) ShowWindowSprite(SPRITE_PLATE_BOARD, false);
   if (!WindowIcon)
-    for (int i = SPRITE_ICON_PLATE; i <= SPRITE_ICON_PLATE + 10; ++i) ShowSprite(i, false);
+    for (int i = SPRITE_ICON_PLATE; i <= SPRITE_ICON_PLATE + 10; ++i) ShowWindowSprite(i, false);
 }
 
 int CScript::PollWindowInput(int inChoice) {
@@ -146,7 +146,7 @@ int CScript::PollWindowInput(int inChoice) {
     if (!show) return 0;
     SaveRestoreWindowObjects(1);
     HideWindowRequest = 0;
-    for (int i = 0; i < kChoiceSpriteCount; ++i) ShowSprite(SPRITE_CHOICE_FIRST + i, g_choiceVisible[i] != 0);
+    for (int i = 0; i < kChoiceSpriteCount; ++i) ShowWindowSprite(SPRITE_CHOICE_FIRST + i, g_choiceVisible[i] != 0);
     if (Record)
       Record->Flags[FLAG_NOVEL_DIM] =
           static_cast<uint8_t>(Record->Flags[FLAG_NOVEL_MODE] ? 255 - NovelNovelRate : 0);
@@ -154,10 +154,10 @@ int CScript::PollWindowInput(int inChoice) {
   }
 
   int result = 0;
-  if (inChoice) ShowSprite(SPRITE_ICON_PLATE + 5, false);
-  ShowSprite(SPRITE_ICON_GUIDE, false);
+  if (inChoice) ShowWindowSprite(SPRITE_ICON_PLATE + 5, false);
+  ShowWindowSprite(SPRITE_ICON_GUIDE, false);
   for (int i = 1; i <= kIconCount; ++i)
-    if (SpriteVisible(SPRITE_ICON_PLATE + i)) WindowSprite(SPRITE_ICON_PLATE + i)->SetFrame(0);
+    if (WindowSpriteVisible(SPRITE_ICON_PLATE + i)) WindowSprite(SPRITE_ICON_PLATE + i)->SetFrame(0);
   int hovered = -1;
   for (int i = 1; i <= kIconCount; ++i) {
     if (!Hits(SPRITE_ICON_PLATE + i, MouseX, MouseY)) continue;
@@ -165,7 +165,7 @@ int CScript::PollWindowInput(int inChoice) {
     hovered = i;
     if (WindowGuide && WindowSprite(SPRITE_ICON_GUIDE)) {
       WindowSprite(SPRITE_ICON_GUIDE)->SetFrame(i - 1);
-      if (i <= 9) ShowSprite(SPRITE_ICON_GUIDE, true);
+      if (i <= 9) ShowWindowSprite(SPRITE_ICON_GUIDE, true);
     }
     break;
   }
@@ -209,11 +209,11 @@ int CScript::PollWindowInput(int inChoice) {
       }
       CDIBSprite* icon = WindowSprite(SPRITE_ICON_PLATE + hovered);
       if (icon && icon->IsVisible() && icon->Frame() == 1) action = kIcons[hovered].action;
-    } else if (SpriteHasPicture(SPRITE_ICON_PLATE + 1) && Take(INPUT_PAGE_UP)) {
+    } else if (WindowSpriteHasPicture(SPRITE_ICON_PLATE + 1) && Take(INPUT_PAGE_UP)) {
       action = Action::Backlog;
-    } else if (SpriteHasPicture(SPRITE_ICON_PLATE + 2) && Take(INPUT_F1)) {
+    } else if (WindowSpriteHasPicture(SPRITE_ICON_PLATE + 2) && Take(INPUT_F1)) {
       action = Action::Load;
-    } else if (SpriteHasPicture(SPRITE_ICON_PLATE + 3) && Take(INPUT_F2)) {
+    } else if (WindowSpriteHasPicture(SPRITE_ICON_PLATE + 3) && Take(INPUT_F2)) {
       action = Action::Save;
     } else if (Take(INPUT_SHIFT_DOWN)) {
       action = Action::NextChoice;
@@ -250,8 +250,8 @@ int CScript::PollWindowInput(int inChoice) {
       SaveRestoreWindowObjects(3);
       HideWindowRequest = 0;
       for (int i = 0; i < kChoiceSpriteCount; ++i) {
-        g_choiceVisible[i] = SpriteVisible(SPRITE_CHOICE_FIRST + i) ? 1 : 0;
-        ShowSprite(SPRITE_CHOICE_FIRST + i, false);
+        g_choiceVisible[i] = WindowSpriteVisible(SPRITE_CHOICE_FIRST + i) ? 1 : 0;
+        ShowWindowSprite(SPRITE_CHOICE_FIRST + i, false);
       }
       return 4;
     case Action::NextChoice:

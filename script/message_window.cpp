@@ -162,8 +162,8 @@ void CScript::SelectWindowGeometry() {
 }
 
 void CScript::DrawWindowFrame() {
-  ReleaseSprite(SPRITE_WINDOW);
-  ReleaseSprite(SPRITE_WINDOW_OVERLAY);
+  ReleaseWindowSprite(SPRITE_WINDOW);
+  ReleaseWindowSprite(SPRITE_WINDOW_OVERLAY);
   const tagWINDOW_DEF& w = Record->ActiveWindow;
   const int32_t x = w.Geometry[0] + w.Geometry[4], y = w.Geometry[1] + w.Geometry[5];
   char path[PARAMETER_SIZE + 16];
@@ -182,7 +182,7 @@ void CScript::DrawWindowFrame() {
     PicturePath(path, sizeof path, w.Picture, "_F.psd");
     if (DataFileExists(path, true)) LoadWindowPicture(SPRITE_WINDOW_OVERLAY, w.Picture, "_F.psd", x, y);
   }
-  if (Record->Flags[FLAG_NOVEL_MODE]) ShowSprite(SPRITE_WINDOW, false);
+  if (Record->Flags[FLAG_NOVEL_MODE]) ShowWindowSprite(SPRITE_WINDOW, false);
 }
 
 // ---------------------------------------------------------------- name plate and face
@@ -192,7 +192,7 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
     std::free(SpeakerName);
     SpeakerName = nullptr;
     SpeakerNameSize = 0;
-    for (int i : {SPRITE_PLATE_BOARD, SPRITE_NAME_BOX, SPRITE_PLATE, SPRITE_PLATE_OVERLAY}) ReleaseSprite(i);
+    for (int i : {SPRITE_PLATE_BOARD, SPRITE_NAME_BOX, SPRITE_PLATE, SPRITE_PLATE_OVERLAY}) ReleaseWindowSprite(i);
     return;
   }
   if (!SpeakerName || !SpeakerName[0] || !Record) return;
@@ -250,7 +250,7 @@ int CScript::CmdSpeakerFace(const CommandArgs&) {
   ReadParameter(picture);
   if (FastForward) return 1;
   if (!picture[0]) {
-    ReleaseSprite(SPRITE_FACE);
+    ReleaseWindowSprite(SPRITE_FACE);
     return 1;
   }
   // The alternative pictures: "k" faces have a "z" twin at the fifth letter.
@@ -266,7 +266,7 @@ void CScript::ShowSpeakerFace(const char* voiceList) {
   if (!Record || !voiceList || !voiceList[0] ||
       (!SameAsciiFolded(Record->ActiveWindow.Picture, "_Window2", sizeof Record->ActiveWindow.Picture) &&
        !ForceFaceWindow)) {
-    ReleaseSprite(SPRITE_FACE);
+    ReleaseWindowSprite(SPRITE_FACE);
     return;
   }
   for (int slot : {1, 2, 3, 4}) {
@@ -281,11 +281,11 @@ void CScript::ShowSpeakerFace(const char* voiceList) {
       CDIBSprite* s = WindowSprite(SPRITE_FACE);
       s->SetPos(0, 600 - s->Height());
     } else {
-      ReleaseSprite(SPRITE_FACE);
+      ReleaseWindowSprite(SPRITE_FACE);
     }
     return;
   }
-  ReleaseSprite(SPRITE_FACE);
+  ReleaseWindowSprite(SPRITE_FACE);
 }
 
 // ---------------------------------------------------------------- novel mode and dimming
@@ -296,7 +296,7 @@ void CScript::ShowMessageWindow(int mode) {
   const int dim = Record->Flags[FLAG_NOVEL_DIM];
   int target = 0;
   if (mode == 0) {
-    ShowSprite(SPRITE_TEXT_SURFACE, true);
+    ShowWindowSprite(SPRITE_TEXT_SURFACE, true);
     if (novel) {
       target = std::clamp(255 - NovelNovelRate, 0, 255);
       if (dim == target) return;
@@ -304,7 +304,7 @@ void CScript::ShowMessageWindow(int mode) {
       return;
     }
   } else {
-    if (novel && !NovelNovelMoji) ShowSprite(SPRITE_TEXT_SURFACE, false);
+    if (novel && !NovelNovelMoji) ShowWindowSprite(SPRITE_TEXT_SURFACE, false);
     if (novel && !NovelNovelDisp) return;
   }
   if (FastForward || dim == target) return;
@@ -332,7 +332,7 @@ int CScript::CmdNovel(const CommandArgs& args) {
   SkipWord();
   Record->Flags[FLAG_NOVEL_MODE] = args.n[0] ? 1 : 0;
   SelectWindowGeometry();
-  ShowSprite(SPRITE_WINDOW, !args.n[0]);
+  ShowWindowSprite(SPRITE_WINDOW, !args.n[0]);
   return 1;
 }
 
@@ -340,12 +340,12 @@ int CScript::CmdNovel(const CommandArgs& args) {
 
 int CScript::CmdClearPage(const CommandArgs&) {
   SkipWord();
-  ReleaseSprite(SPRITE_TEXT);
-  ReleaseSprite(SPRITE_TEXT_SURFACE);
+  ReleaseWindowSprite(SPRITE_TEXT);
+  ReleaseWindowSprite(SPRITE_TEXT_SURFACE);
   NewPage = 1;
   if (PageText) PageText[0] = 0;
   DrawNamePlate(0, TEXT_WHITE);
-  ReleaseSprite(SPRITE_FACE);
+  ReleaseWindowSprite(SPRITE_FACE);
   return 1;
 }
 

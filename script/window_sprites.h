@@ -10,20 +10,20 @@ inline CDIBSprite* WindowSprite(int index) {
   return index >= 0 && index < SPRITE_COUNT ? Sprites[index] : nullptr;
 }
 
-inline void ReleaseSprite(int index) {
+inline void ReleaseWindowSprite(int index) {
   if (CDIBSprite* s = WindowSprite(index)) s->Release();
 }
 
-inline void ShowSprite(int index, bool visible) {
+inline void ShowWindowSprite(int index, bool visible) {
   if (CDIBSprite* s = WindowSprite(index)) s->Show(visible);
 }
 
-inline bool SpriteVisible(int index) {
+inline bool WindowSpriteVisible(int index) {
   CDIBSprite* s = WindowSprite(index);
   return s && s->IsVisible();
 }
 
-inline bool SpriteHasPicture(int index) {
+inline bool WindowSpriteHasPicture(int index) {
   CDIBSprite* s = WindowSprite(index);
   return s && s->Bitmap();
 }
