@@ -178,6 +178,9 @@ void TMainForm::InitializeGame() {
 }
 
 void TMainForm::RunMainLoop() {
+  // The loop may have been started from inside a pump's dispatch (a timer tick
+  // during start-up); it is the base level, so the timer may pump again.
+  if (Script) Script->PumpRunning = false;
   for (;;) {
     ProcessPendingMessages();
     if (Terminating) return;

@@ -98,11 +98,12 @@ void UpdateFrameRateLabel() {
 }  // namespace
 
 bool CScript::PumpFrame() {
-  if (!PumpRunning) {
-    PumpRunning = true;
-    ProcessPendingMessages();
-    PumpRunning = false;
-  }
+  // Every pump dispatches; the flag only keeps the frame timer from starting a
+  // pump inside one that is dispatching.
+  const bool outer = PumpRunning;
+  PumpRunning = true;
+  ProcessPendingMessages();
+  PumpRunning = outer;
   if (!Data) return false;
 
   UpdateChannel(CHANNEL_BGM, true);
