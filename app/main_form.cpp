@@ -1,6 +1,8 @@
 #include "app/main_form.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <cstring>
@@ -267,8 +269,13 @@ void TMainForm::BuildMessageFonts() {
 }
 
 void TMainForm::SetCustomCursor(const char* fileName) {
-  (void)fileName;
-  Window->unsetCursor();
+  // A file Qt cannot read (an animated ".ani", a missing file) leaves the arrow.
+  QPixmap picture;
+  if (fileName && *fileName) picture.load(QString::fromStdString(ResolvePath(fileName)));
+  if (picture.isNull())
+    Window->unsetCursor();
+  else
+    Window->setCursor(QCursor(picture));
 }
 
 bool TMainForm::IsActiveWindow() const { return Window && Window->isActiveWindow(); }
