@@ -99,6 +99,8 @@ int CScript::CmdVoice(const CommandArgs& args) {
     // The backlog's scene snapshot of the message belongs here once the backlog exists.
   }
 
+  ShowSpeakerFace(list);
+
   if (Display) {
     if (FastForward) {
       Display->SetScroll(panValue ? ClampPan(EvaluateExpression(list)) : 0);
@@ -115,6 +117,8 @@ int CScript::CmdVoice(const CommandArgs& args) {
     }
     r->ScreenPan = static_cast<int16_t>(ClampPan(Display->ScrollTarget()));
   }
+  // The name comes after the voice (msg2): the old plate goes.
+  DrawNamePlate(0, 0);
 
   if (FastForward || BacklogVoiceKept) return 1;
   if (list[0] || VoiceNext) {

@@ -169,6 +169,7 @@ bool CScript::PollWaitFrame(bool present, bool clearFontFlag) {
     EndOfScriptNotice = 1;
     SetAutoMode(false);
     SetSkipMode(false);
+    SetTextSize(1, 1);
     if (Record) Record->Flags[FLAG_BG_EFFECT] = 0;
     return true;
   }
