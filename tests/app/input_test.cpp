@@ -310,3 +310,21 @@ TEST_F(InputTest, PointerReadsJustOutsideThePictureWhileTheOptionDialogIsInFront
   OptionForm->dialog->hide();
   DestroyDialogForms();
 }
+
+// The main loop can start inside the frame timer's pump; the statements' own
+// pumps must still dispatch the player's input then.
+TEST_F(InputTest, APumpInsideAnotherPumpStillDispatchesInput) {
+  TempDir game("nested");
+  EnterAsProgramFolder(game.Path());
+  mkdir((game.Path() + "/scr").c_str(), 0755);
+  FILE* f = fopen((game.Path() + "/scr/a.scr").c_str(), "wb");
+  fputs("N; nothing\r\n", f);
+  fclose(f);
+  ASSERT_TRUE(Script->LoadScript("scr\\a.scr", &SaveData, true));
+  Script->PumpRunning = true;  // as while the timer's pump dispatches
+  QApplication::postEvent(form->Window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+  Script->PumpFrame();
+  EXPECT_EQ(InputPressedMask & INPUT_DECIDE, INPUT_DECIDE);
+  EXPECT_TRUE(Script->PumpRunning) << "the outer pump's mark is kept";
+  Script->PumpRunning = false;
+}
