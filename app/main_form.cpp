@@ -100,8 +100,12 @@ void TMainForm::FormShow() {
   EnumSoundDevices();
 }
 
+void ShowVersionError(const std::string& textSjis) {
+  ShowMessageBox(BoxOwner::MainWindow, textSjis.c_str(), kVersionCaption, MB_OK | MB_ICONERROR);
+}
+
 void TMainForm::StopStartup(const char* messageSjis, bool close) {
-  ShowMessageBox(BoxOwner::MainWindow, messageSjis, kVersionCaption, MB_OK | MB_ICONERROR);
+  ShowVersionError(messageSjis);
   Terminating = 1;
   if (close) Close();
 }
@@ -128,21 +132,19 @@ void TMainForm::InitializeGame() {
 
   VorbisCodec = new CVorbis;
   if (!VorbisCodec->Load("Vorbis.acm"))
-    ShowMessageBox(BoxOwner::MainWindow, SJ("Vorbis ACM が初期化できません"), kVersionCaption, MB_OK | MB_ICONERROR);
+    ShowVersionError(SJ("Vorbis ACM が初期化できません"));
   SoundDevice = new CDS;
   if (!SoundDevice->Open(Window, DSSCL_PRIORITY, 2, 44100, 16))
-    ShowMessageBox(BoxOwner::MainWindow, SJ("Direct Sound が使用できません"), kVersionCaption, MB_OK | MB_ICONERROR);
+    ShowVersionError(SJ("Direct Sound が使用できません"));
   for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
 
   ScriptArc = new CArcFile;
   if (!ScriptArc->Open("scr.dat", true) && !DebugMode)
-    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("データファイルが読めません\n")) + "scr.dat").c_str(),
-                   kVersionCaption, MB_OK | MB_ICONERROR);
+    ShowVersionError(std::string(SJ("データファイルが読めません\n")) + "scr.dat");
   ScriptArc->OpenPatch("scr2.dat", true);
   ImageArc = new CArcFile;
   if (!ImageArc->Open("cg.dat", true) && !DebugMode)
-    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("データファイルが読めません\n")) + "cg.dat").c_str(),
-                   kVersionCaption, MB_OK | MB_ICONERROR);
+    ShowVersionError(std::string(SJ("データファイルが読めません\n")) + "cg.dat");
   ImageArc->OpenPatch("cg2.dat", true);
 
   WaveArc = new CArcFile;
@@ -225,8 +227,7 @@ bool TMainForm::FormCloseQuery() {
   // still completes and the read registry is still saved.
   SaveSettings();
   if (!ReadList.Save("SaveXXX.dat"))
-    ShowMessageBox(BoxOwner::MainWindow, (std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat").c_str(),
-                   kVersionCaption, MB_OK | MB_ICONERROR);
+    ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
   Terminating = 1;
   return true;
 }

@@ -92,3 +92,6 @@ extern uint8_t GdiRequested;
 
 // Start-up boxes carry this caption.
 constexpr const char* kVersionCaption = "ver 3.60";
+// The program's error box: the version caption, the error icon, the main window
+// as owner. Text in Shift-JIS.
+void ShowVersionError(const std::string& textSjis);

@@ -334,7 +334,7 @@ bool TMainForm::SaveSettings() {
   }
   if (!ok) {
     std::string text = std::string(SJ("設定ファイルが保存できません\n")) + Utf8ToSjis(SettingsFileName());
-    ShowMessageBox(BoxOwner::MainWindow, text.c_str(), kVersionCaption, MB_OK | MB_ICONERROR);
+    ShowVersionError(text);
   }
   return ok;
 }
