@@ -12,8 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
@@ -26,6 +24,8 @@
 #include "script/layers.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 namespace {
 bool Terminating() { return MainForm && MainForm->Terminating; }

@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 
-#include "app/settings.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
 #include "graphics/sprite.h"
 #include "script/layers.h"
 #include "script/script.h"
+#include "settings/settings.h"
 
 namespace {
 uint8_t* RowAt(const D3DLOCKED_RECT& r, int32_t x, int32_t y) {

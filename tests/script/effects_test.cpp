@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "fixtures/bmp_writer.h"
 #include "fixtures/psd_writer.h"
 #include "graphics/bitmap.h"
