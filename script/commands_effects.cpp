@@ -216,7 +216,7 @@ bool CScript::FadeAllBlack(bool in) {
     PresentFrame(1);
     if (InputHeldMask & INPUT_CTRL) break;
     if (InputPressedMask & INPUT_DECIDE) {
-      ClearInputBits(0, true);
+      InputPressedMask &= ~INPUT_DECIDE;  // the click is used up; the play modes stay
       break;
     }
   }
