@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_support.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
@@ -19,54 +20,9 @@
 
 namespace {
 
-constexpr size_t FRAME_PIXELS = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT;
-using Clock = std::chrono::steady_clock;
-
-double FrameMemcpyNs() {
-  static double ns = [] {
-    std::vector<uint32_t> a(FRAME_PIXELS, 1), b(FRAME_PIXELS);
-    double best = 1e18;
-    for (int i = 0; i < 200; ++i) {
-      auto t0 = Clock::now();
-      std::memcpy(b.data(), a.data(), FRAME_PIXELS * 4);
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-    }
-    return best;
-  }();
-  return ns;
-}
-
-template <class F>
-void Measure(benchmark::State& state, F body) {
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    body();
-    total += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-  }
-  state.counters["x_memcpy"] = total / double(state.iterations()) / FrameMemcpyNs();
-}
-
-struct Scene {
-  explicit Scene(bool direct3d) {
-    SetPresentHook([] {});
-    DisplayDrawWait = 4;
-    MmxEnabled = 1;
-    dib.Init(nullptr, !direct3d);
-    Display = &dib;
-    CreateSprites();
-  }
-  ~Scene() {
-    DeleteSprites();
-    Display->Release();
-    Display = nullptr;
-    Direct3DMode = 0;
-    SetPresentHook(nullptr);
-  }
-  CDIB dib;
-};
+using bench::DisplayScope;
+using bench::Measure;
+constexpr size_t FRAME_PIXELS = bench::PAGE_PIXELS;
 
 // A has-alpha picture of a standing character, old or new pose.
 void Character(int index, uint32_t tint) {
@@ -89,7 +45,7 @@ void Character(int index, uint32_t tint) {
 
 // The wipe's frame: the rule decides, then the picture is shown as the frame.
 void BM_RuleWipeFrame(benchmark::State& state) {
-  Scene scene(state.range(0) != 0);
+  DisplayScope display(state.range(0) != 0);
   std::vector<uint32_t> rule(FRAME_PIXELS), fresh(FRAME_PIXELS), shown(FRAME_PIXELS, 0xFF202020u);
   for (size_t i = 0; i < FRAME_PIXELS; ++i) {
     rule[i] = uint32_t((i * 2654435761u) >> 24) << 8;
@@ -108,7 +64,7 @@ BENCHMARK(BM_RuleWipeFrame)->Arg(0)->Arg(1)->ArgName("direct3d")->Unit(benchmark
 // The pair's frame: one character's old copy and new page blended into the old
 // sprite over the union of their boxes.
 void BM_PairCrossFadeFrame(benchmark::State& state) {
-  Scene scene(state.range(0) != 0);
+  DisplayScope display(state.range(0) != 0);
   CScript script;
   Character(16, 0x400000);
   Character(17, 0x004000);

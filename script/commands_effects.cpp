@@ -125,6 +125,16 @@ int64_t ShakeDivisor(int32_t steps, int32_t amplitude) {
 }
 }  // namespace
 
+bool CScript::HoldScreenOffset(int32_t phase, int64_t dx, int64_t dy, int32_t frames) {
+  int32_t x, y;
+  PhaseOffset(phase, dx, dy, x, y);
+  for (int32_t f = 0; f < frames; ++f) {
+    if (!PumpFrame() || Terminating() || EffectCancelTest()) return false;
+    SetScreenOffset(x, y);
+  }
+  return true;
+}
+
 int CScript::CmdShake2(const CommandArgs&) {
   SkipWord();
   const int32_t steps = ReadNumber();
@@ -135,14 +145,7 @@ int CScript::CmdShake2(const CommandArgs&) {
   int32_t phase = 0;
   for (int32_t n = steps; n > 0; --n, ++phase) {
     const int64_t qx = ax > 0 ? n / kx : 0, qy = ay > 0 ? n / ky : 0;
-    int32_t x, y;
-    PhaseOffset(phase, qx * qx, qy * qy, x, y);
-    bool stop = false;
-    for (int32_t f = 0; f < frames && !stop; ++f) {
-      stop = !PumpFrame() || Terminating() || EffectCancelTest();
-      if (!stop) SetScreenOffset(x, y);
-    }
-    if (stop) break;
+    if (!HoldScreenOffset(phase, qx * qx, qy * qy, frames)) break;
   }
   SetScreenOffset(0, 0);
   return 1;
@@ -155,14 +158,7 @@ int CScript::CmdShake3(const CommandArgs&) {
   const int32_t ax = ReadNumber(), ay = ReadNumber();
   if (FastForward) return 1;
   for (int32_t phase = 0; phase < phases; ++phase) {
-    int32_t x, y;
-    PhaseOffset(phase, ax, ay, x, y);
-    bool stop = false;
-    for (int32_t f = 0; f < frames && !stop; ++f) {
-      stop = !PumpFrame() || Terminating() || EffectCancelTest();
-      if (!stop) SetScreenOffset(x, y);
-    }
-    if (stop) break;
+    if (!HoldScreenOffset(phase, ax, ay, frames)) break;
   }
   SetScreenOffset(0, 0);
   return 1;

@@ -232,6 +232,9 @@ class CScript {
   bool SetScreenOffset(int32_t x, int32_t y);
   int CmdShake(const CommandArgs& args);
   int CmdShake2(const CommandArgs& args);
+  // One phase of a circular shake (up, left, down, right by dx or dy) held for
+  // `frames` frames; false when it was cut short or the program is closing.
+  bool HoldScreenOffset(int32_t phase, int64_t dx, int64_t dy, int32_t frames);
   int CmdShake3(const CommandArgs& args);
   int CmdFlash(const CommandArgs& args);     // n = {flashes, count}
   int CmdFadeAll(const CommandArgs& args);   // n = {kind}: 0 out, 1 in, 2 and 3 white
