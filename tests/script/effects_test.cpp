@@ -360,6 +360,27 @@ TEST_P(EffectsTest, AWipeThatCannotRunStillEndsOnTheNewBackground) {
   }
 }
 
+// GDI with the novel dim: the new pixels of the wipe are dimmed like the frame
+// around them, and the background loaded afterwards keeps its own pixels.
+TEST_P(EffectsTest, TheWipeMatchesTheNovelDimWithoutDimmingThePictureTwice) {
+  if (Direct3D()) GTEST_SKIP() << "the novel dim darkens GDI frames only";
+  Picture("newbg", NewBackground());
+  Picture("rule", Rule(SCREEN_WIDTH, SCREEN_HEIGHT));
+  MmxEnabled = 1;
+  SaveData.Flags[FLAG_NOVEL_DIM] = 64;
+  RunText("bg1_ room");
+  std::vector<std::vector<uint32_t>> frames;
+  g_onPresent = [&] { frames.push_back(FrameCopy()); };
+  RunText("effect FADE_IN 255 rule newbg");  // ef2 would put the window up, which ends the dim
+  g_onPresent = nullptr;
+  ASSERT_GE(frames.size(), 2u);
+  uint32_t fresh = NewBackground().At(300, 7) | 0xFF000000u;
+  DarkenPixels(&fresh, 1, 1, -64);
+  EXPECT_EQ(frames.back()[7 * SCREEN_WIDTH + 300], fresh & 0xFFFFFF);
+  const uint32_t loaded = Sprites[0]->Bitmap()->Bits(0)[7 * SCREEN_WIDTH + 300] & 0xFFFFFF;
+  EXPECT_EQ(loaded, NewBackground().At(300, 7) & 0xFFFFFF);
+}
+
 // ---------------------------------------------------------------- frozen scene
 
 TEST_P(EffectsTest, TheFrozenSceneFadesAwayOverTheNewOne) {
