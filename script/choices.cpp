@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
+#include "settings/globals.h"
+#include "settings/random.h"
+#include "settings/settings.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
 #include "script/message.h"
-#include "script/random.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/slot_menu.h"

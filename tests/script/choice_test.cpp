@@ -6,7 +6,7 @@
 
 #include "message_support.h"
 #include "script/debug_flags.h"
-#include "script/random.h"
+#include "settings/random.h"
 #include "script/save_data.h"
 #include "script/slot_menu.h"
 
