@@ -63,6 +63,10 @@ class TMainForm {
   void MnOptionClick();
   void MnTitleClick();
   void ResumeDisplay();
+  // The application's activation hooks: full screen gives way to the window while
+  // another program is in front.
+  void AppActivate();
+  void AppDeactivate();
   // The window-mode mark of the (never shown) main menu: window mode is chosen.
   bool MnWindowChecked = true;
   // Captions of the (never shown) main menu's play-mode items.
