@@ -6,7 +6,7 @@
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "fixtures/qt_app.h"
 #include "fixtures/temp_dir.h"
 #include "script/script.h"

@@ -8,10 +8,10 @@
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/settings.h"
 #include "fixtures/qt_app.h"
 #include "graphics/dib.h"
 #include "platform/sjis.h"
+#include "settings/settings.h"
 
 TEST(DisplayModes, ListKeepsQualifyingModesOnceInOrder) {
   DisplayMode desk{1920, 1080, 16, 60, 0};

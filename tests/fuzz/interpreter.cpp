@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "fuzz_interpreter.h"
 #include "graphics/sprite.h"
 #include "platform/boxes.h"

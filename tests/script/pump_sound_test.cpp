@@ -1,13 +1,9 @@
 // The frame pump's sound side: music and the second effect channel give way to a
 // voice and climb back after it; the extra effect channel falls silent.
-#include <QCoreApplication>
-#include <qpa/qwindowsysteminterface.h>
-
 #include <functional>
 
-#include "app/main_form.h"
-#include "fixtures/qt_app.h"
 #include "script/sound_commands_support.h"
+#include "settings/host.h"
 
 using PumpLowersMusic = SoundCommandTest;
 
@@ -56,11 +52,9 @@ TEST_F(PumpLowersMusic, MusicGivesWayToAVoiceAndClimbsBack) {
 }
 
 namespace {
-// The state change a desktop reports when another program comes to the front.
-void ApplicationState(Qt::ApplicationState state) {
-  QWindowSystemInterface::handleApplicationStateChanged<QWindowSystemInterface::SynchronousDelivery>(state);
-  QCoreApplication::processEvents();
-}
+// Whether another program is in front, as the window would answer.
+bool g_applicationActive = true;
+void ApplicationState(bool active) { g_applicationActive = active; }
 }  // namespace
 
 // Each pass of the pump over music, the second effect channel and the extra
@@ -79,9 +73,11 @@ TEST_F(PumpLowersMusic, TheSoundRulesOfEachPass) {
   VolumeSexOff = 0;
   BgmBgmDown = 1;
   BgmBgmDownRate = 5;
-  auto* form = new TMainForm(1, KalenoArgv(), false);
-  MainForm = form;
-  ApplicationState(Qt::ApplicationActive);
+  TMainFormState form;
+  MainForm = &form;
+  const THost oldHost = Host;
+  Host.ApplicationActive = [] { return g_applicationActive; };
+  ApplicationState(true);
   ASSERT_EQ(RunText("bgm1 music\r\nse_bgm1 amb\r\nsex rain\r\n"), 1);
   CDSB& bgm = Ch(CHANNEL_BGM);
   CDSB& seBgm = Ch(CHANNEL_SE_BGM);
@@ -108,9 +104,9 @@ TEST_F(PumpLowersMusic, TheSoundRulesOfEachPass) {
        53, 42, 1, false},
       {"and again", [] {}, 56, 44, 2, false},
       {"another voice", [&] { ASSERT_EQ(RunText("vo v_a0001\r\n"), 1); }, 50, 40, 0, true},
-      {"in the background: silence, voices let go", [] { ApplicationState(Qt::ApplicationInactive); }, 0, 0, 0,
+      {"in the background: silence, voices let go", [] { ApplicationState(false); }, 0, 0, 0,
        false},
-      {"in front again: the effect at once, the music climbs", [] { ApplicationState(Qt::ApplicationActive); }, 3,
+      {"in front again: the effect at once, the music climbs", [] { ApplicationState(true); }, 3,
        80, 1, false},
       {"the extra effect kept off by its switch",
        [&] {
@@ -130,5 +126,5 @@ TEST_F(PumpLowersMusic, TheSoundRulesOfEachPass) {
   }
   VolumeSexOff = 0;
   MainForm = nullptr;
-  delete form;
+  Host = oldHost;
 }
