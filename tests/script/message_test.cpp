@@ -243,10 +243,11 @@ TEST_F(MessageText, TheNamePlateShowsTheSpeaker) {
 // them saturate and the page, the plate and the cursor are still laid out.
 TEST_F(MessageText, ExtremeWindowNumbersGiveFarPlacesNotOverflow) {
   const std::string low = "-2147483647-1", high = "2147483647";
+  WritePicture("cg/plate.psd", 120, 40, 0xFF202020);
   for (const std::string& v : {low, high}) {
     const std::string n = v + " ";
-    ASSERT_EQ(RunText("window 0 " + n + n + "1000 170 " + n + n + n + n + "NULL 0 0\r\n" + "window 2 " + n + n +
-                      "0 8 " + n + n + n + n + "plate 2 3\r\nname_center_on\r\nmsg2 " + J("花子") + "\r\n" +
+    ASSERT_EQ(RunText("window 0 " + n + n + "1000 170 " + n + n + n + n + "NULL " + n + n + "\r\n" + "window 2 " + n + n +
+                      "0 8 " + n + n + n + n + "plate " + n + n + "\r\nname_center_on\r\nmsg2 " + J("花子") + "\r\n" +
                       J("あい") + "\r\n"),
               1)
         << v;
