@@ -88,6 +88,10 @@ CScript& Interpreter() {
     char tmpl[] = "/tmp/kaleno-fuzz-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     g_root = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(g_root, ec);
+    });
     fs::create_directories(g_root / "game" / "scr");
     SetProgramPath((g_root / "game" / "kaleno").c_str());
     fs::current_path(g_root / "game");
