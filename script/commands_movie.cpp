@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/display_modes.h"
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/file.h"
 #include "graphics/dib.h"
 #include "graphics/movie.h"
@@ -15,6 +12,9 @@
 #include "platform/events.h"
 #include "platform/midi.h"
 #include "platform/sjis.h"
+#include "settings/display_modes.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
