@@ -34,14 +34,19 @@ bool CDSMovie::Play(void*, const char* path, const RECT* rect) {
   if (file_.HasAudio() && audio_) queue_ = new AudioQueue(audio_);
   PlaceWindow(rect);
   start_ = TickCount64();
+  capturedFrames_ = 0;
   return true;
 }
 
 int CDSMovie::PlaceWindow(const RECT*) { return open_ && file_.HasVideo() ? 1 : 0; }
 
+int64_t CDSMovie::Clock() const {
+  return FrameCapture ? capturedFrames_ * 1000 / 60 : TickCount64() - start_;
+}
+
 bool CDSMovie::Update() {
   if (!open_) return false;
-  const int64_t now = TickCount64() - start_;
+  const int64_t now = Clock();
   if (file_.HasVideo() && file_.PictureAt(now, picture_.data())) havePicture_ = true;
   if (queue_) {
     const uint32_t lead = uint32_t(int64_t(audio_->OutputRate()) * kAudioLeadMs / 1000);
@@ -52,12 +57,14 @@ bool CDSMovie::Update() {
       queue_->Write(samples_.data(), n);
     }
   }
-  return havePicture_ && Display && Display->PresentPicture(picture_.data());
+  if (!havePicture_ || !Display || !Display->PresentPicture(picture_.data())) return false;
+  if (FrameCapture) ++capturedFrames_;
+  return true;
 }
 
 bool CDSMovie::IsFinished() {
   if (!open_) return true;
-  const int64_t now = TickCount64() - start_;
+  const int64_t now = Clock();
   const int64_t end = file_.PicturesEnd();
   const bool picturesDone = !file_.HasVideo() || (end >= 0 && now >= end);
   const bool soundDone = !queue_ || (file_.AudioEnded() && queue_->Queued() == 0);

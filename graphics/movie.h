@@ -36,11 +36,16 @@ class CDSMovie {
   const std::string& Error() const { return error_; }
 
  private:
+  // Milliseconds into the movie: real time, or while frames are captured the
+  // frames presented, so that every captured picture is a fixed step of the movie.
+  int64_t Clock() const;
+
   AudioDevice* audio_;
   AudioQueue* queue_ = nullptr;
   VideoFile file_;
   bool open_ = false;
   int64_t start_ = 0;
+  int64_t capturedFrames_ = 0;
   bool havePicture_ = false;
   std::vector<uint32_t> picture_;
   std::vector<int16_t> samples_;

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   r.height = 300;
   r.frames = 75;
   r.toneHz = 523.25;
-  r.paint = [&r](int index, uint8_t* rgb) {
+  r.paint = [&r](int index, uint8_t* rgb, int, int) {
     const double t = double(index) / (r.frames - 1);
     const int cx = int(40 + t * (r.width - 80)), cy = int(r.height * 0.6 - std::sin(t * M_PI) * r.height * 0.4);
     for (int y = 0; y < r.height; ++y)

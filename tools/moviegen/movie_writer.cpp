@@ -53,7 +53,7 @@ MovieRecipe FlatColourMovie(std::initializer_list<uint32_t> colours, int framesE
   MovieRecipe r;
   std::vector<uint32_t> list(colours);
   r.frames = int(list.size()) * framesEach;
-  r.paint = [list, framesEach, w = r.width, h = r.height](int index, uint8_t* rgb) {
+  r.paint = [list, framesEach](int index, uint8_t* rgb, int w, int h) {
     uint32_t c = list[size_t(index / framesEach)];
     for (int i = 0; i < w * h; ++i) {
       rgb[3 * i] = uint8_t(c >> 16);
@@ -70,7 +70,7 @@ bool WriteMpegMovie(const std::string& path, const MovieRecipe& m, std::string* 
     return false;
   };
   // The muxer's advice on player buffer sizes is not for us.
-  av_log_set_level(AV_LOG_ERROR);
+  if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   Writer w;
   if (avformat_alloc_output_context2(&w.oc, nullptr, "mpeg", path.c_str()) < 0) return fail("no MPEG muxer");
   w.packet = av_packet_alloc();
@@ -132,7 +132,7 @@ bool WriteMpegMovie(const std::string& path, const MovieRecipe& m, std::string* 
       w.frame->width = m.width;
       w.frame->height = m.height;
       if (av_frame_get_buffer(w.frame, 0) < 0) return fail("out of memory");
-      if (m.paint) m.paint(picture, rgb.data());
+      if (m.paint) m.paint(picture, rgb.data(), m.width, m.height);
       const uint8_t* src[1] = {rgb.data()};
       const int stride[1] = {m.width * 3};
       sws_scale(w.sws, src, stride, 0, m.height, w.frame->data, w.frame->linesize);

@@ -9,8 +9,8 @@
 struct MovieRecipe {
   int width = 320, height = 240, fps = 25;
   int frames = 25;  // 0: sound only
-  // Paints picture `index` as packed R, G, B bytes, rows top-down.
-  std::function<void(int index, uint8_t* rgb)> paint;
+  // Paints picture `index` (width x height) as packed R, G, B bytes, rows top-down.
+  std::function<void(int index, uint8_t* rgb, int width, int height)> paint;
   double toneHz = 0;        // 0: no sound
   double soundSeconds = 0;  // 0: as long as the pictures
 };
