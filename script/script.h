@@ -7,6 +7,7 @@ struct tagSAVE_DATA;
 struct CommandArgs;
 class CList;
 class CDIBitmap;
+class MidiPlayer;
 
 constexpr int CHOICE_MAX = 10;
 constexpr int PAGE_TEXT_SIZE = 2000;
@@ -283,6 +284,15 @@ class CScript {
   // The script errors of the read registry's limit, once per run each.
   bool VoiceLimitShown = false;
   bool VoiceSelectLimitShown = false;
+
+  // ---- movies and MIDI ----
+  int CmdMovie(const CommandArgs& args);
+  int PlayMovie(const char* name);
+  int CmdMidi(const CommandArgs& args);
+  // Stops the MIDI music and lets its synthesiser go (at the end of the run).
+  void ReleaseMidi();
+  MidiPlayer* Midi = nullptr;         // made by the first midi that plays
+  bool MidiUnavailable = false;      // no soundfont: reported once, midi then does nothing
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.
