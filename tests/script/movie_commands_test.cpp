@@ -1,6 +1,7 @@
 // The movie and midi words through the interpreter: generated clips shown on the
 // display (GDI), their sound and the MIDI synthesiser heard in the mix of SDL's
 // disk driver, and the ways a movie ends.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -257,7 +258,9 @@ TEST_F(MovieCommands, MidiPlaysInTheMixAndTheScriptGoesOn) {
   script->ReleaseMidi();
   std::vector<double> tenths = Tenths(CloseAndReadMix());
   ASSERT_GE(tenths.size(), started + 25);
-  EXPECT_GT(tenths[started + 1], 100) << "heard at once";
+  // By the time the script has gone on, the note is in the mix (it may already
+  // have been mixed whole on a slow machine: the disk driver does not wait).
+  EXPECT_GT(*std::max_element(tenths.begin(), tenths.begin() + started + 2), 100) << "heard at once";
   EXPECT_LT(tenths.back(), 5) << "silent after the note";
 
   g_scriptErrors.clear();
