@@ -63,6 +63,14 @@ void ClearRows(uint32_t* bits, int32_t from, int32_t to) {
   FillPixels(bits + from * SCREEN_WIDTH, 0, 0, 0, 0, SCREEN_WIDTH, to - from, SCREEN_WIDTH * 4);
 }
 
+void ShowSlotSprites(bool show) {
+  if (!g_link.slotToObject) return;
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    int32_t object = g_link.slotToObject(slot);
+    if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
+  }
+}
+
 bool HoldsRenderTarget(const CDIBSprite* s) {
   const CDIBitmap* b = s ? s->Bitmap() : nullptr;
   const CTexture* t = b ? b->Texture(0) : nullptr;
@@ -337,6 +345,12 @@ void CDIB::Freeze(bool on) {
 
 void CDIB::RequestSnapshot(bool enable, int32_t layer) {
   if (Direct3DMode) {
+    // Switching off brings the live scene back: the last flattened copy would
+    // otherwise stand frozen in place of the slots.
+    if (!enable && snapshotEnabled_) {
+      ShowSlotSprites(true);
+      if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
+    }
     snapshotEnabled_ = enable;
     snapshotLayer_ = layer;
     return;
@@ -350,13 +364,7 @@ void CDIB::RequestSnapshot(bool enable, int32_t layer) {
 bool CDIB::TakeSnapshot() {
   CDIBSprite* capture = Sprites[CAPTURE_LAYER];
   if (!capture) return false;
-  auto showSlots = [](bool show) {
-    if (!g_link.slotToObject) return;
-    for (int32_t slot = 0; slot < 8; ++slot) {
-      int32_t object = g_link.slotToObject(slot);
-      if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
-    }
-  };
+  auto showSlots = ShowSlotSprites;
   CDIBSprite* layer = snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT ? Sprites[snapshotLayer_] : nullptr;
   showSlots(true);
   if (layer) layer->Show(false);
