@@ -3,7 +3,7 @@
 // moves the head on; a choice makes an entry of its own.
 #include <cstring>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/sjis.h"
 #include "script/save_data.h"
 #include "script/save_slots.h"

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/file.h"
 #include "platform/boxes.h"
 #include "platform/sjis.h"
@@ -16,6 +14,8 @@
 #include "script/script.h"
 #include "script/slot_menu.h"
 #include "script/window_sprites.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 int32_t HoveredIcon = -1;

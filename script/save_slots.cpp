@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "files/file.h"
 #include "files/read_list.h"
 #include "files/system_error.h"

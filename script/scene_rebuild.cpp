@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "script/debug_flags.h"

@@ -11,7 +11,6 @@
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/settings.h"
 #include "dialogs/forms.h"
 #include "fixtures/qt_app.h"
 #include "fixtures/temp_dir.h"
@@ -21,6 +20,7 @@
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/slot_menu.h"
+#include "settings/settings.h"
 
 namespace {
 // A main form with an interpreter holding a tiny script, and real Qt events
