@@ -16,11 +16,13 @@
 #include "files/ascii_case.h"
 #include "files/file.h"
 #include "files/list.h"
+#include "files/system_error.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "graphics/text.h"
 #include "platform/atomic_file.h"
+#include "platform/sjis.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
 #include "script/save_data.h"
@@ -540,7 +542,12 @@ void CScript::MarkImageSeen(const char* picture) {
 int CScript::UpdateFlagFile(uint8_t advance) {
   if (advance) SkipWord();
   SaveData.StampChecksum();
-  ReplaceFileAtomically("Save000.dat", &SaveData, sizeof SaveData);  // a failure is not reported
+  // The persistent flags (extras, endings seen) live only here: a player should
+  // learn once that they are not being kept, not at every picture.
+  if (!ReplaceFileAtomically("Save000.dat", &SaveData, sizeof SaveData) && !FlagFileErrorShown) {
+    FlagFileErrorShown = 1;
+    ShowSystemError("SCRIPT", 10140, SJ("セーブできませんでした"), "Save000.dat");
+  }
   return 1;
 }
 

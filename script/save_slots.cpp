@@ -8,7 +8,7 @@ namespace {
 void NotBuiltYet(CScript& script, const char* what) { script.ScriptError(SJ("未実装の機能"), what); }
 }  // namespace
 
-int CScript::CmdFlagUpdate(const CommandArgs& args) { return CommandNotBuiltYet(args); }
+int CScript::CmdFlagUpdate(const CommandArgs& args) { return UpdateFlagFile(static_cast<uint8_t>(args.n[0])); }
 
 int CScript::WriteSaveSlot(int) {
   NotBuiltYet(*this, "save");

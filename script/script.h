@@ -402,6 +402,8 @@ class CScript {
   uint8_t BacklogVoiceKept = 0;
   // Set while PumpFrame runs; the frame timer does not re-enter it.
   bool PumpRunning = false;
+  // Flag file: a failed write has been reported (once a run).
+  uint8_t FlagFileErrorShown = 0;
 
  private:
   void ClearRequestsAndScreens();
