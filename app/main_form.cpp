@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
+#include "script/debug_flags.h"
 #include "script/message.h"
 #include "script/random.h"
 #include "script/save_data.h"
@@ -199,13 +200,17 @@ void TMainForm::RunMainLoop() {
     }
     if (!ReturnToTitle) continue;
     ReturnToTitle = 0;
+    DebugIgnoreBranches = 0;
+    DebugAutoSelect = 0;
     if (DroppedScript) {
+      // The dropped script goes on with the game state as it is.
       DroppedScript = 0;
       for (int i = 0; i < 30; ++i)
         if (Sprites[i]) Sprites[i]->Release();
     } else {
       Script->LoadScript("scr\\_Open.scr", &SaveData, true);
       new (&SaveData) tagSAVE_DATA();
+      ForceFaceWindow = 0;
       for (auto* sprite : Sprites)
         if (sprite) sprite->Release();
     }
@@ -213,6 +218,9 @@ void TMainForm::RunMainLoop() {
     Script->SetAutoMode(false);
     Script->SetSkipMode(false);
     Script->FastForward = 0;
+    for (auto& name : SaveData.SlotName) name[0] = 0;
+    SaveData.Flags[FLAG_READ_MARKS_OFF] = 0;
+    SaveData.Flags[FLAG_DARKEN] = 0;
     ReleaseAllChannels();
     Script->PresentFrame();
   }
