@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/main_form.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "dialogs/forms.h"
 #include "fixtures/psd_writer.h"
 #include "fixtures/qt_app.h"

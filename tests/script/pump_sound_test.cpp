@@ -3,7 +3,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "dialogs/forms.h"
 #include "script/sound_commands_support.h"
 
 using PumpLowersMusic = SoundCommandTest;
@@ -61,8 +60,11 @@ TEST_F(PumpLowersMusic, SoundGoesOnUnderABoxOpenedInsideAWait) {
   VolumeBgm = 255;
   VolumeBgmOn = 1;
   SystemNoActive = 1;
-  const bool ownTimer = OptionForm == nullptr;
-  if (ownTimer) OptionForm = new TOptionForm;
+  // The option dialog's frame timer, as the program runs it.
+  QTimer frameTimer;
+  frameTimer.setInterval(17);
+  QObject::connect(&frameTimer, &QTimer::timeout, [this] { script->FrameTimerTick(); });
+  frameTimer.start();
   ASSERT_EQ(RunText("bgm1 music\r\nbgm_fo\r\n"), 1);
   CDSB& bgm = Ch(CHANNEL_BGM);
   ASSERT_EQ(bgm.FadeStep(), -2);
@@ -91,10 +93,7 @@ TEST_F(PumpLowersMusic, SoundGoesOnUnderABoxOpenedInsideAWait) {
   ASSERT_EQ(script->ExecuteStatement(), 1);
   const int64_t frames = (TickCount64() - start) / 16 + 2;
   EXPECT_GE(bgm.FadeLevel(), beforeWait - 2 * frames) << "at most one step a frame";
-  if (ownTimer) {
-    delete OptionForm;
-    OptionForm = nullptr;
-  }
+  frameTimer.stop();
   // About 29 ticks of 17 ms, 2 levels each; a stalled sound moves one step at most.
   EXPECT_LE(levelAfter, levelBefore - 2 * 15) << levelBefore << " -> " << levelAfter;
   EXPECT_GT(decodedAfter, decodedBefore);
