@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -228,6 +229,7 @@ void TMainForm::RunMainLoop() {
   // The loop may have been started from inside a pump's dispatch (a timer tick
   // during start-up); it is the base level, so the timer may pump again.
   if (Script) Script->PumpRunning = false;
+  mainLoopStarted_ = true;
   for (;;) {
     ProcessPendingMessages();
     if (Terminating) return;
@@ -273,13 +275,38 @@ bool TMainForm::FormCloseQuery() {
   int r = ShowMessageBox(BoxOwner::MainWindow, SJ("本当に終了してもよろしいですか？"), SJ("確認"),
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   if (r != IDYES) return false;
-  // A settings file that cannot be written is reported by SaveSettings; the quit
-  // still completes and the read registry is still saved.
-  SaveSettings();
-  if (!ReadList.Save("SaveXXX.dat"))
-    ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
+  SaveQuitFiles(true);
   Terminating = 1;
   return true;
+}
+
+void TMainForm::SaveQuitFiles(bool report) {
+  // A settings file that cannot be written does not stop the quit; the read
+  // registry is still saved.
+  if (report) {
+    SaveSettings();
+  } else if (!SaveSettingsFile(Display ? Display->IsWindowed() : true)) {
+    fprintf(stderr, "kaleno: the settings file could not be written\n");
+  }
+  if (!ReadList.Save("SaveXXX.dat")) {
+    if (report)
+      ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
+    else
+      fprintf(stderr, "kaleno: SaveXXX.dat could not be written\n");
+  }
+}
+
+void TMainForm::EndSession() {
+  // Before start-up has loaded the registry there is nothing of the player's to
+  // keep (an empty registry written now would replace the real one); after a
+  // stop or a quit everything is kept already.
+  if (!Terminating && mainLoopStarted_) SaveQuitFiles(false);
+  Terminating = 1;
+  // Nobody is left to answer a box: boxes and dialogs up now are dismissed
+  // (their loops end when this returns), then the window closes.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isModal()) w->close();
+  Close();
 }
 
 void TMainForm::FormDestroy() {

@@ -1,0 +1,52 @@
+// The desktop ending the session (a logout, a service manager, Ctrl+C) ends the
+// program at once, without a question, keeping what a confirmed quit keeps.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/psd_writer.h"
+#include "platform/sjis.h"
+#include "script/save_data.h"
+
+namespace {
+bool WaitForFile(const GameFolder& g, const char* file, int ms = 20000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (g.Exists(file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+}  // namespace
+
+TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    GameFolder g("session-end");
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(32, 32, 0xFFFFFFFF)}, false)));
+    // A setting the program keeps but does not know: the file is written over.
+    g.Write("kaleno.ini", "[Game]\r\nMine=1\r\n");
+    g.Write("scr/_Open.scr", "N\r\nF1100=1\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n"
+                             "vo \"\"\r\n" + Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
+    int pid = g.Start({"OpenDebugMode"});
+    ASSERT_TRUE(WaitForFile(g, "Save000.dat"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // at the click wait
+    ASSERT_FALSE(g.Exists("SaveXXX.dat"));
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    EXPECT_EQ(WaitProgram(pid, 1000), 0) << "ended within a second";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(g.Boxes().empty()) << "nothing asked";
+    EXPECT_TRUE(g.Exists("SaveXXX.dat"));
+    const std::string settings = g.Read("kaleno.ini");
+    EXPECT_NE(settings.find("Mine=1"), std::string::npos);
+    EXPECT_GT(settings.size(), 100u) << "the settings were written";
+    const std::string flags = g.Read("Save000.dat");
+    ASSERT_EQ(flags.size(), sizeof(tagSAVE_DATA));
+    EXPECT_EQ(flags[offsetof(tagSAVE_DATA, Flags) + 1100], 1);
+  }
+}
