@@ -27,6 +27,7 @@
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/chara_voice.h"
 #include "settings/random.h"
 #include "settings/settings.h"
 #include "sound/ds.h"
@@ -132,6 +133,14 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
+  // The voice table comes first: it decides how many per-character keys the
+  // settings file has.
+  int badLine = 0;
+  if (LoadCharaVoiceFile(&badLine) == CharaVoiceFileResult::Damaged) {
+    std::string text = std::string(SJ("キャラクター音声表が読めません\n")) + CHARA_VOICE_FILE;
+    if (badLine > 0) text += " " + std::to_string(badLine) + SJ("行目");
+    ShowVersionError(text);
+  }
   EnumerateFullScreenModes();
   if (LoadSettings() == 0) SwitchDisplayMode(false, true);
   EnumSoundDevices();

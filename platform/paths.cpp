@@ -178,4 +178,20 @@ bool PathInsideProgramFolder(const std::string& linuxPath) {
          abs[folder.size()] == '/';
 }
 
+std::string ProgramFolderFile(const char* name) {
+  const std::string& folder = ProgramFolder();
+  std::string found = name;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, name) == 0) {
+        found = name;
+        break;
+      }
+      if (EqualsFoldAscii(e->d_name, name)) found = e->d_name;
+    }
+    closedir(d);
+  }
+  return (folder == "/" ? "" : folder) + "/" + found;
+}
+
 bool ChangeToProgramFolder() { return chdir(ProgramFolder().c_str()) == 0; }

@@ -24,5 +24,9 @@ std::string ResolvePath(const char* enginePath);
 // outside it.
 bool PathInsideProgramFolder(const std::string& linuxPath);
 
+// The Linux path of a file directly in the program folder, its name (UTF-8)
+// matched in any letter case; as written when no file matches.
+std::string ProgramFolderFile(const char* name);
+
 // Makes the program folder the current folder; false on failure.
 bool ChangeToProgramFolder();
