@@ -92,7 +92,7 @@ void UpdateFrameRateLabel() {
   top->CreateLabel(text, font, 0xFFFFFFFF, 28, 0, 0, false);
   int32_t x = (DisplayTimeTop == 2 || DisplayTimeTop == 3) ? 1010 - 14 * len : 14;
   int32_t y = (DisplayTimeTop == 1 || DisplayTimeTop == 3) ? 576 : 0;
-  top->SetPos(x << 16, y << 16);
+  top->SetPos(x, y);
   top->Show(true);
 }
 }  // namespace
