@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/app_icon.h"
 #include "app/display_modes.h"
 #include "app/main_window.h"
 #include "dialogs/forms.h"
@@ -17,6 +18,7 @@
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
 #include "graphics/sprite.h"
+#include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -124,8 +126,12 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  // Keeping the session awake and the screen saver off is the desktop's business
-  // on Linux; Qt asks for nothing here.
+  // A reader in automatic play touches nothing: the screen saver is held off
+  // for the life of the program (where the desktop offers that).
+  InhibitScreenSaver("kaleno", "ゲームの画面を表示中");
+  const QIcon icon = MakeAppIcon();
+  QApplication::setWindowIcon(icon);
+  Window->setWindowIcon(icon);
   Window->setFixedSize(1024, 600);
   MmxEnabled = ProbeCpu() ? 1 : 0;
   PostToMainLoop([this] { InitializeGame(); });
@@ -247,6 +253,9 @@ void TMainForm::RunMainLoop() {
       continue;
     }
     if (Script->ExecuteStatement() == 0) {
+      // The script ended the program (an error, say): the read marks of the run
+      // and the settings are kept; the game state is not saved.
+      SaveQuitFiles(true);
       Terminating = 1;
       Close();
       return;
@@ -319,6 +328,7 @@ void TMainForm::EndSession() {
 }
 
 void TMainForm::FormDestroy() {
+  ReleaseScreenSaver();
   RestoreDesktopMode();
   delete Script;
   Script = nullptr;

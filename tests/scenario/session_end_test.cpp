@@ -50,3 +50,20 @@ TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
     EXPECT_EQ(flags[offsetof(tagSAVE_DATA, Flags) + 1100], 1);
   }
 }
+
+// A script that ends the program (here a missing label) ends it without the quit
+// question, but the read registry and the settings are kept as a quit keeps them.
+TEST(SessionEnd, AScriptThatEndsTheProgramKeepsTheReadMarksAndSettings) {
+  GameFolder g("script-end");
+  g.Write("scr/_Open.scr", "N\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nauto_ret_on\r\nvo \"\"\r\n" +
+                               Utf8ToSjis("「こんにちは」") + "\r\nret\r\ngoto nowhere\r\n");
+  auto r = g.Run({"OpenDebugMode"});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].caption, "Debug");
+  EXPECT_TRUE(g.Exists("kaleno.ini"));
+  ASSERT_TRUE(g.Exists("SaveXXX.dat"));
+  EXPECT_NE(g.Read("SaveXXX.dat").find("_Open"), std::string::npos) << "the script's read marks";
+  EXPECT_FALSE(g.Exists("Save000.dat"));
+}
