@@ -16,9 +16,7 @@ namespace {
 std::string RunAndReadVoiceKeys(const GameFolder& g) {
   g.Write("scr/_Open.scr", "N\r\nflag_update\r\nwait 10\r\n");
   int pid = g.Start({"OpenDebugMode"});
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!g.Exists("Save000.dat") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(g.WaitForFile("Save000.dat"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 10000), 0);

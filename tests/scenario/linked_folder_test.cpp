@@ -14,18 +14,6 @@
 #include "platform/sjis.h"
 #include "script/save_data.h"
 
-namespace {
-bool WaitForFiles(const GameFolder& g, std::initializer_list<const char*> files, int ms = 20000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    bool all = true;
-    for (const char* f : files) all = all && g.Exists(f);
-    if (all) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-}  // namespace
 
 TEST(LinkedFolder, TheProgramWritesItsFilesInAFolderReachedThroughALink) {
   GameFolder g("linked-real");
@@ -41,7 +29,7 @@ TEST(LinkedFolder, TheProgramWritesItsFilesInAFolderReachedThroughALink) {
                            "ev1_ hall\r\ncapture_start\r\nwait 0.1\r\ncapture_end\r\nvo \"\"\r\n" +
                                Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
   int pid = g.Start({"OpenDebugMode"});
-  bool written = WaitForFiles(g, {"Save000.dat", "0000_00.bmp"});
+  bool written = g.WaitForFile("Save000.dat") && g.WaitForFile("0000_00.bmp");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 10000), 0);

@@ -12,16 +12,6 @@
 #include "platform/sjis.h"
 #include "script/save_data.h"
 
-namespace {
-bool WaitForFile(const GameFolder& g, const char* file, int ms = 20000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (g.Exists(file)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-}  // namespace
 
 TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -33,7 +23,7 @@ TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
     g.Write("scr/_Open.scr", "N\r\nF1100=1\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n"
                              "vo \"\"\r\n" + Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
     int pid = g.Start({"OpenDebugMode"});
-    ASSERT_TRUE(WaitForFile(g, "Save000.dat"));
+    ASSERT_TRUE(g.WaitForFile("Save000.dat"));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));  // at the click wait
     ASSERT_FALSE(g.Exists("SaveXXX.dat"));
     const auto sent = std::chrono::steady_clock::now();
