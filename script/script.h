@@ -459,6 +459,11 @@ class CScript {
   uint8_t BacklogVoiceKept = 0;
   // Set while PumpFrame runs; the frame timer does not re-enter it.
   bool PumpRunning = false;
+  // Sound under modal boxes: the frame timer's tick, the pump's sound steps
+  // alone, and the ticks seen while the current pump dispatches.
+  void FrameTimerTick();
+  void PumpSoundSteps();
+  int PumpTicks = 0;
 
  private:
   void ClearRequestsAndScreens();
