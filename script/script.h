@@ -370,6 +370,11 @@ extern CScript* Script;
 // archive's index, passing over "_Open"; false when there is none.
 bool NextScriptInArchive(const char* current, char* next, size_t capacity);
 
+// A "decimal" parameter: a number with a fraction, read without regard to the
+// locale (leading blanks and '+' skipped; text without a number reads as 0). A
+// value that is not finite gives `fallback`; any other is clamped to lo..hi.
+double ReadDecimal(const char* text, double lo, double hi, double fallback);
+
 // The end-of-script message is still to be shown (set again by a return to title).
 extern uint8_t EndOfScriptNotice;
 // Set by forth_kao_win; cleared on return to the title.
