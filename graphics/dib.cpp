@@ -296,8 +296,27 @@ void CDIB::Freeze(bool on) {
   frozen_ = 0;
 }
 
+namespace {
+// The eight slot sprites, which the snapshot shows in its flattened picture.
+void ShowSlotSprites(bool show) {
+  if (!g_link.slotToObject) return;
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    int32_t object = g_link.slotToObject(slot);
+    if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
+  }
+}
+}  // namespace
+
 void CDIB::RequestSnapshot(bool enable, int32_t layer) {
   if (Direct3DMode) {
+    // Turned off, the live scene comes back: the last pass left the slots
+    // hidden under the flattened picture.
+    if (!enable && snapshotEnabled_) {
+      if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
+      ShowSlotSprites(true);
+      if (snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT && Sprites[snapshotLayer_])
+        Sprites[snapshotLayer_]->Show(true);
+    }
     snapshotEnabled_ = enable;
     snapshotLayer_ = layer;
     return;
@@ -311,15 +330,8 @@ void CDIB::RequestSnapshot(bool enable, int32_t layer) {
 bool CDIB::TakeSnapshot() {
   CDIBSprite* capture = Sprites[CAPTURE_LAYER];
   if (!capture) return false;
-  auto showSlots = [](bool show) {
-    if (!g_link.slotToObject) return;
-    for (int32_t slot = 0; slot < 8; ++slot) {
-      int32_t object = g_link.slotToObject(slot);
-      if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
-    }
-  };
   CDIBSprite* layer = snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT ? Sprites[snapshotLayer_] : nullptr;
-  showSlots(true);
+  ShowSlotSprites(true);
   if (layer) layer->Show(false);
   capture->CreateBox(SCREEN_WIDTH, SCREEN_HEIGHT, 1, false, true);
   capture->Show(false);
@@ -327,10 +339,10 @@ bool CDIB::TakeSnapshot() {
     capture->Release();
     if (layer) layer->Release();
     snapshotEnabled_ = false;
-    showSlots(true);
+    ShowSlotSprites(true);
     return false;
   }
-  showSlots(false);
+  ShowSlotSprites(false);
   capture->Show(true);
   return true;
 }
