@@ -43,11 +43,6 @@ int16_t AngleCell(int32_t degrees) {
   return static_cast<int16_t>(degrees >= INT16_MIN && degrees <= INT16_MAX ? degrees : degrees % 360);
 }
 
-int32_t DefaultX(int flag) { return SaveData.FlagI16(flag); }
-constexpr int FLAG_DEFAULT_CENTRE = FLAG_DEFAULT_X + 2;
-constexpr int FLAG_DEFAULT_LEFT3 = FLAG_DEFAULT_X + 6;
-constexpr int FLAG_DEFAULT_RIGHT3 = FLAG_DEFAULT_X + 8;
-
 // The index of a keyword in the list, or -1.
 template <size_t N>
 int32_t Keyword(const char* word, const char* const (&list)[N]) {
@@ -416,7 +411,7 @@ int CScript::CmdLoopChange(const CommandArgs&) {
   ReadParameter(speedText);
   ReadParameter(applyText);
   const float speed = static_cast<float>(ReadDecimal(speedText, -kLoopSpeedLimit, kLoopSpeedLimit, 0.0));
-  // Only an APPLY of 0 turns the sprite at once; text that is no number is not 0.
+  // Only an APPLY of 0 sets the sprite's drift at once.
   const char* apply = applyText[0] == '/' ? applyText + 1 : applyText;
   const bool now = ReadDecimal(apply, -kLoopSpeedLimit, kLoopSpeedLimit, 1.0) == 0.0;
   const int32_t slot = PositionToSlot(position);
