@@ -11,15 +11,16 @@
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/settings.h"
 #include "dialogs/forms.h"
 #include "fixtures/qt_app.h"
 #include "fixtures/temp_dir.h"
 #include "platform/boxes.h"
 #include "platform/events.h"
+#include "platform/popup.h"
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/settings.h"
 
 namespace {
 // A main form with an interpreter holding a tiny script, and real Qt events
@@ -40,6 +41,11 @@ class InputTest : public ::testing::Test {
     KeyContext = 1;
     WheelUoDown = 0;
     WheelShiftUoDown = 1;
+    // The right-click menu would run a real menu: record instead.
+    SetPopupHook([this](const std::vector<PopupEntry>&) {
+      ++menusOpened;
+      return -1;
+    });
   }
   void TearDown() override {
     delete Script;
@@ -47,7 +53,9 @@ class InputTest : public ::testing::Test {
     MainForm = nullptr;
     delete form;
     SetBoxHook(nullptr);
+    SetPopupHook(nullptr);
   }
+  int menusOpened = 0;
 
   void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false) {
     QKeyEvent e(type, key, mods, QString(), repeat);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "fixtures/bmp_writer.h"
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
