@@ -11,14 +11,6 @@
 
 namespace {
 constexpr uint32_t kRoom = 0xFFE0D0, kChara = 0xC08040, kWall = 0x507090;
-
-// A picture whose every pixel differs, so that greying and blocks show.
-TestPicture Pattern(int w, int h) {
-  TestPicture p(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.At(x, y) = 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | 0x40;
-  return p;
-}
 }  // namespace
 
 class MotionTest : public SceneTest {

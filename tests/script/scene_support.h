@@ -34,6 +34,14 @@ inline void Presented() {
 inline bool CtrlHeld() { return g_ctrl; }
 }  // namespace scene_test
 
+// A picture whose every pixel differs, so that greying and blocks show.
+inline TestPicture Pattern(int w, int h) {
+  TestPicture p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.At(x, y) = 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | 0x40;
+  return p;
+}
+
 // The layer part of the record: names, the per-slot block and the scene pan.
 inline std::string LayerRecordBytes() {
   const auto* b = reinterpret_cast<const char*>(&SaveData);

@@ -10,13 +10,6 @@
 
 namespace {
 constexpr uint32_t kRoom = 0xFFE0D0, kChara = 0xC08040, kLeft = 0x30C030, kRight = 0x3030C0;
-
-TestPicture Pattern(int w, int h) {
-  TestPicture p(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.At(x, y) = 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | 0x40;
-  return p;
-}
 }  // namespace
 
 class TransformTest : public SceneTest {
