@@ -144,6 +144,10 @@ TEST_F(MotionTest, MovesThatCouldNeverEndEndAtTheirTarget) {
       {"move_yposi 2 100 -5", 1, 40, 100, 255},
       // Too few frames point away from the target: placed there at once.
       {"move_xyset 2 600 0 -5 0 0\r\nmove_xywait 2", 1, 600, 0, 255},
+      // 40000 pixels in 16.16 is past 32 bits: the velocity still points there,
+      // and the layer stops there although a step would run past the field's end.
+      {"posi 2 -20000 0\r\nmove_xyset 2 20000 0 1 0 0\r\nmove_xywait 2", 2, 20000, 0, 255},
+      {"posi 2 100 0\r\nloop_change 2 32767 0\r\nall_wait", 1, 100, 0, 255},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(Presents(r.line), r.frames) << r.line;
