@@ -63,6 +63,14 @@ void ClearRows(uint32_t* bits, int32_t from, int32_t to) {
   FillPixels(bits + from * SCREEN_WIDTH, 0, 0, 0, 0, SCREEN_WIDTH, to - from, SCREEN_WIDTH * 4);
 }
 
+void ShowSlotSprites(bool show) {
+  if (!g_link.slotToObject) return;
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    int32_t object = g_link.slotToObject(slot);
+    if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
+  }
+}
+
 bool HoldsRenderTarget(const CDIBSprite* s) {
   const CDIBitmap* b = s ? s->Bitmap() : nullptr;
   const CTexture* t = b ? b->Texture(0) : nullptr;
@@ -335,26 +343,13 @@ void CDIB::Freeze(bool on) {
   frozen_ = 0;
 }
 
-namespace {
-// The eight slot sprites, which the snapshot shows in its flattened picture.
-void ShowSlotSprites(bool show) {
-  if (!g_link.slotToObject) return;
-  for (int32_t slot = 0; slot < 8; ++slot) {
-    int32_t object = g_link.slotToObject(slot);
-    if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
-  }
-}
-}  // namespace
-
 void CDIB::RequestSnapshot(bool enable, int32_t layer) {
   if (Direct3DMode) {
-    // Turned off, the live scene comes back: the last pass left the slots
-    // hidden under the flattened picture.
+    // Switching off brings the live scene back: the last flattened copy would
+    // otherwise stand frozen in place of the slots.
     if (!enable && snapshotEnabled_) {
-      if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
       ShowSlotSprites(true);
-      if (snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT && Sprites[snapshotLayer_])
-        Sprites[snapshotLayer_]->Show(true);
+      if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
     }
     snapshotEnabled_ = enable;
     snapshotLayer_ = layer;
@@ -369,8 +364,9 @@ void CDIB::RequestSnapshot(bool enable, int32_t layer) {
 bool CDIB::TakeSnapshot() {
   CDIBSprite* capture = Sprites[CAPTURE_LAYER];
   if (!capture) return false;
+  auto showSlots = ShowSlotSprites;
   CDIBSprite* layer = snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT ? Sprites[snapshotLayer_] : nullptr;
-  ShowSlotSprites(true);
+  showSlots(true);
   if (layer) layer->Show(false);
   capture->CreateBox(SCREEN_WIDTH, SCREEN_HEIGHT, 1, false, true);
   capture->Show(false);
@@ -378,10 +374,10 @@ bool CDIB::TakeSnapshot() {
     capture->Release();
     if (layer) layer->Release();
     snapshotEnabled_ = false;
-    ShowSlotSprites(true);
+    showSlots(true);
     return false;
   }
-  ShowSlotSprites(false);
+  showSlots(false);
   capture->Show(true);
   return true;
 }

@@ -57,6 +57,11 @@ void MapCentreObject(int32_t& object, uint8_t centreMode);
 // The two sprites trade drawing places.
 void SwapSpriteOrder(int32_t a, int32_t b);
 
+class CDIBitmap;
+// Copies a page of the source into page 0 of the destination row by row, each
+// through its own pitch, over the destination's size (clipped to the source's).
+bool CopyBitmapRows(CDIBitmap* destination, CDIBitmap* source, int sourcePage = 0);
+
 
 // Default x of the character positions: the i16 cells def_sp_* set.
 constexpr int FLAG_DEFAULT_LEFT = FLAG_DEFAULT_X;
