@@ -231,6 +231,10 @@ bool CScript::EffectCancelTest() {
   return (InputHeldMask & INPUT_CTRL) || CheckClickCancel() || SkipMode || (AutoMode && SkipEffect);
 }
 
+bool CScript::EffectCancelTestClickFirst() { return CheckClickCancel() || EffectCancelTestNoClick(); }
+
+bool CScript::EffectCancelTestNoClick() { return (InputHeldMask & INPUT_CTRL) || SkipMode || (AutoMode && SkipEffect); }
+
 void CScript::SetAutoMode(bool on) {
   AutoMode = on ? 1 : 0;
   if (MainForm) MainForm->MnSkipCaption = on ? "自動再生中(&A)" : "自動再生(&A)";
