@@ -1,5 +1,5 @@
 // Stand-ins for what the icon bar and the window's keys lead to but is not built
-// yet: the backlog, save/load and config screens and the slot commands. Each
+// yet: the backlog and save/load screens and the slot commands. Each
 // tells the player so in a script error and changes nothing.
 #include "platform/sjis.h"
 #include "script/script.h"
@@ -18,7 +18,6 @@ bool CScript::RunSaveLoadScreen(int load) {
   return false;
 }
 
-void CScript::RunConfigScreen() { NotBuiltYet(*this, "config"); }
 void CScript::JumpToNextChoice() { NotBuiltYet(*this, "next choice"); }
 void CScript::RequestLastChoiceLoad() { NotBuiltYet(*this, "last choice"); }
 void CScript::RequestQuickLoad() { NotBuiltYet(*this, "quick load"); }

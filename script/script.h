@@ -301,13 +301,28 @@ class CScript {
   // yet: each shows a script error saying so.
   bool RunBacklogScreen();           // true: jumped back
   bool RunSaveLoadScreen(int load);  // true: a save was loaded
-  void RunConfigScreen();
   void JumpToNextChoice();
   void RequestLastChoiceLoad();
   void RequestQuickLoad();
   void RequestQuickSave();
   int ServiceSlotRequests();         // 2 while fast-forwarding, else 0
   int LoadSaveSlot(int slot, int fromPlayer);
+
+  // ---- title menu, affection meter, scores, extras; config screen; the black fade ----
+  // The whole screen dips to black (in: comes back from black); false when the
+  // program is closing.
+  bool FadeAllBlack(bool in);
+  // menu: 0 when the program closes, else 1 (a new game starts after the word).
+  int RunTitleMenu(const CommandArgs& args);
+  int CmdKoukandoDisp(const CommandArgs& args);  // n = {0}
+  // redraw 0: koukando_disp with its parameter; 1: shown again with "0".
+  int ShowAffectionMeter(uint8_t redraw);
+  int CmdParamCalc(const CommandArgs& args);
+  int CmdExtra(const CommandArgs& args);
+  // 1 when the program is closing or returning to the title, else 0.
+  int RunConfigScreen();
+  // Called when the config screen has been left; nothing to do.
+  void RedrawHook();
 
   // ---- fields ----
   uint8_t ActivationNotice = 0;

@@ -44,9 +44,9 @@ TEST_F(DispatchTest, UnknownWordsAreReportedAndExecutionGoesOn) {
 }
 
 TEST_F(DispatchTest, WordsNotBuiltYetNameThemselvesAndTheirLineIsPassedOver) {
-  EXPECT_EQ(RunText("zoom room \"a b\" x\r\ndef_selmes more\r\nmenu\r\nB=2"), 1);
+  EXPECT_EQ(RunText("zoom room \"a b\" x\r\ndef_selmes more\r\nshake\r\nB=2"), 1);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装のコマンド zoom", "未実装のコマンド def_selmes",
-                                                  "未実装のコマンド menu"}));
+                                                  "未実装のコマンド shake"}));
   EXPECT_EQ(Var('B'), 2);
 }
 
