@@ -1,13 +1,13 @@
 // The title menu, the affection meter, parameter calculation and extras: the
-// rows of the command table (handlers in title_menu.cpp).
-// koukando_disp: n = {0}.
+// rows of the command table; the handlers are in title_menu.cpp.
+// koukando_disp: n = {redraw}.
 #include "script/command_table.h"
 #include "script/script.h"
 
 namespace {
 const CommandEntry kTitleRows[] = {
-    {"menu", &CScript::RunTitleMenu, {}, 0},
-    {"koukando_disp", &CScript::CmdKoukandoDisp, {{0}, {}}, 0},
+    {"menu", &CScript::CmdTitleMenu, {}, 0},
+    {"koukando_disp", &CScript::CmdAffectionMeter, {{0}, {}}, 0},
     {"param_calc", &CScript::CmdParamCalc, {}, 0},
     {"extra", &CScript::CmdExtra, {}, 0},
 };

@@ -329,8 +329,6 @@ void BuildConfigScreen(CScript& script, int32_t page) {
   if (MainForm) MainForm->DisplayToggled = 0;
 }
 
-void CScript::RedrawHook() {}
-
 int CScript::RunConfigScreen() {
   for (int i = 0; i < kSceneCount; ++i) {
     g_sceneVisible[i] = WindowSpriteVisible(i) ? 1 : 0;

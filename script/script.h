@@ -297,32 +297,74 @@ class CScript {
   void SaveRestoreWindowObjects(int mode);
   // The window drag's movement; the window stays where it is.
   void MoveMessageWindow(int dx, int dy);
-  // The screens and slot commands the icon bar and keys lead to are not built
-  // yet: each shows a script error saying so.
-  bool RunBacklogScreen();           // true: jumped back
-  bool RunSaveLoadScreen(int load);  // true: a save was loaded
+
+  // ---- choices ----
+  // def_sel, def_sel2: n = {withNames}.
+  int CmdRegisterChoice(const CommandArgs& args);
+  // def_selmes, def_selmes2: n = {buffer}.
+  int CmdChoiceMessage(const CommandArgs& args);
+  // select, select2, select3: n = {shuffle, pictures}.
+  int CmdSelect(const CommandArgs& args);
+  int RegisterChoice(int withNames);
+  int RunChoice(int shuffle, int pictures);
+  void BuildChoiceDisplay(int pictures);
+
+  // ---- backlog ring ----
+  // Writes the entry at the ring's head: the voice statement's snapshot
+  // (finish 0), the click wait's finish (finish 1), the choice's page (text).
+  void RecordBacklogEntry(int replace, const char* text, int finish);
+
+  // ---- backlog screen and page view ----
+  bool RunBacklogScreen();  // true: jumped back
+  void OpenBacklogWindow();
+  // index: a ring index (isEntry 1) or a distance from the head.
+  bool ReplayBacklogVoice(int index, int isEntry);
+  // Entry (head - distance) as the backlog page; restore 1 brings its scene back.
+  bool DrawBacklogPage(int distance, int restore);
+
+  // ---- save files, special slots, quick save and load ----
+  int CmdFlagUpdate(const CommandArgs& args);  // n = {advance}
+  // 1 written; 0 the write failed (reported).
+  int WriteSaveSlot(int slot);
+  // 1 loaded; 0 not loaded, the game goes on as it was.
+  int LoadSaveSlot(int slot, int fromPlayer);
+  // Read position := offset (clamped into the script), line counted again.
+  int SeekScript(int32_t offset);
+  // Captions and enabling of the slot menu items (script/slot_menu.h).
+  void UpdateSlotMenuItems(uint8_t enable);
+  void EnableSlotMenuItems(uint8_t enable);
   void JumpToNextChoice();
   void RequestLastChoiceLoad();
   void RequestQuickLoad();
   void RequestQuickSave();
-  int ServiceSlotRequests();         // 2 while fast-forwarding, else 0
-  int LoadSaveSlot(int slot, int fromPlayer);
+  // 2 while fast-forwarding, 1 after a load, else 0.
+  int ServiceSlotRequests();
+  // Called after a scene rebuild; nothing to do.
+  void RedrawHook();
 
-  // ---- title menu, affection meter, scores, extras; config screen; the black fade ----
+  // ---- save and load slot screen ----
+  int CmdLoadSave(const CommandArgs& args);  // load, save: n = {load mode}
+  bool RunSaveLoadScreen(int load);          // true: a save was loaded
+  int SaveWithComment(int slot);
+  int ConfirmByThumbnail(int load, int slot);
+
+  // ---- title menu, affection meter, parameters, extras ----
+  int CmdTitleMenu(const CommandArgs& args);      // menu
+  int CmdAffectionMeter(const CommandArgs& args);  // koukando_disp: n = {redraw}
+  int CmdParamCalc(const CommandArgs& args);
+  int CmdExtra(const CommandArgs& args);
+  int RunTitleMenu();
+  // redraw 0: the koukando_disp word; 1: drawn again after a load or rebuild.
+  int ShowAffectionMeter(uint8_t redraw);
+
+  // ---- in-game config screen ----
+  // 1 when the program is closing or returning to the title, else 0.
+  int RunConfigScreen();
+
+  // ---- whole-screen black fade ----
   // The whole screen dips to black (in: comes back from black); false when the
   // program is closing.
   bool FadeAllBlack(bool in);
-  // menu: 0 when the program closes, else 1 (a new game starts after the word).
-  int RunTitleMenu(const CommandArgs& args);
-  int CmdKoukandoDisp(const CommandArgs& args);  // n = {0}
-  // redraw 0: koukando_disp with its parameter; 1: shown again with "0".
-  int ShowAffectionMeter(uint8_t redraw);
-  int CmdParamCalc(const CommandArgs& args);
-  int CmdExtra(const CommandArgs& args);
-  // 1 when the program is closing or returning to the title, else 0.
-  int RunConfigScreen();
-  // Called when the config screen has been left; nothing to do.
-  void RedrawHook();
 
   // ---- fields ----
   uint8_t ActivationNotice = 0;

@@ -113,8 +113,12 @@ void StartNewGame(CScript& script) {
   CFile::Delete("Save700.dat");
 }
 
-int CScript::RunTitleMenu(const CommandArgs&) {
+int CScript::CmdTitleMenu(const CommandArgs&) {
   SkipWord();
+  return RunTitleMenu();
+}
+
+int CScript::RunTitleMenu() {
   if (!Record) return 1;
   CDSB* bgm = Channels[CHANNEL_BGM];
   CDSB* voice = Channels[CHANNEL_VOICE];
@@ -199,7 +203,7 @@ int CScript::RunTitleMenu(const CommandArgs&) {
 
 // ---------------------------------------------------------------- affection meter
 
-int CScript::CmdKoukandoDisp(const CommandArgs& args) {
+int CScript::CmdAffectionMeter(const CommandArgs& args) {
   SkipWord();
   return ShowAffectionMeter(static_cast<uint8_t>(args.n[0]));
 }
