@@ -174,6 +174,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       UpdateReturnCursor();
     else
       ShowWindowSprite(SPRITE_RETURN_CURSOR, false);
+    ShowAffectionMeter(1);
     if (code != 3) PresentFrame(1);
   }
   if (code == 3) return 1;
