@@ -1,47 +1,10 @@
-// Window and full-screen modes, the picture's place in the window and its scale.
-// Full screen never changes the desktop's mode: it is a frameless window over the
-// whole screen, and the listed modes are virtual surfaces of that size into which
-// the 1024x600 picture is placed, then shown scaled to the real screen.
+// Switching between window and full screen: what needs the real screen.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "platform/winconst.h"
+#include "settings/display_modes.h"
 
-struct DisplayMode {
-  int32_t width = 0, height = 0, bitsPerPixel = 0, frequency = 0, flags = 0;
-};
-
-constexpr int kDisplayModeCount = 30;
-extern DisplayMode DesktopMode;
-extern DisplayMode DisplayModeTable[kDisplayModeCount];
-// Number of filled entries (the option dialog's list count).
-extern int DisplayModeCount;
-// The option dialog's texts, one per entry: "%4d × %d : %3dHz" (Shift-JIS).
-extern std::vector<std::string> DisplayModeTexts;
-
-// Where the picture lies in client pixels; `Letterbox` points at `LetterboxRect`
-// while the picture does not simply fill the client area from its corner.
-extern RECT LetterboxRect;
-extern RECT* Letterbox;
-extern float ScaleX, ScaleY;
-
-// Fills the table from the candidate modes in order, as the system's enumeration
-// would give them; `desktop` becomes `DesktopMode`.
-void BuildFullScreenModes(const DisplayMode& desktop, const std::vector<DisplayMode>& candidates);
 // Reads the desktop and the virtual candidate modes, then builds the table.
 void EnumerateFullScreenModes();
-bool IsModeListed(const DisplayMode& mode, int count);
 // Places the picture for a full-screen mode of w x h.
 void EnterFullScreenMode(int32_t w, int32_t h);
-void RestoreDesktopMode();
-
-// One step of the GDI paint: copy a rectangle of the back buffer, or blacken one.
-struct PaintBlit {
-  bool black;
-  int32_t dx, dy, w, h;  // destination in the (virtual) client surface
-  int32_t sx, sy;        // source in the back buffer (copies only)
-};
-// The GDI paint of the back buffer with the screen shake (sx, sy) and the bars.
-std::vector<PaintBlit> GdiPaintBlits(int32_t shakeX, int32_t shakeY, int32_t screenW, int32_t screenH);

@@ -51,21 +51,22 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
     signal(SIGINT, OnCloseSignal);
   }
 
+  TMainForm* form = nullptr;
   try {
-    MainForm = new TMainForm(argc, argv, gdiBuild);
+    MainForm = form = new TMainForm(argc, argv, gdiBuild);
     CreateDialogForms();
-    MainForm->FormCreate();
-    MainForm->Window->show();
-    MainForm->Window->activateWindow();
-    MainForm->FormShow();
+    form->FormCreate();
+    form->Window->show();
+    form->Window->activateWindow();
+    form->FormShow();
     app.exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QString(), QString::fromUtf8(e.what()));
   }
-  if (MainForm) MainForm->FormDestroy();
+  if (form) form->FormDestroy();
   DestroyDialogForms();
-  delete MainForm;
   MainForm = nullptr;
+  delete form;
   mutex.Release();
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "app/main_form.h"
-#include "app/settings.h"
 #include "dialogs/forms.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
@@ -14,6 +13,7 @@
 #include "platform/sjis.h"
 #include "script/input.h"
 #include "script/script.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 namespace {

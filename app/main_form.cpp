@@ -10,13 +10,12 @@
 
 #include "app/display_modes.h"
 #include "app/main_window.h"
-#include "app/settings.h"
 #include "dialogs/forms.h"
 #include "files/arc_file.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
-#include "graphics/sprite.h"
 #include "graphics/pixels.h"
+#include "graphics/sprite.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -24,21 +23,55 @@
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
 #include "script/message.h"
-#include "script/random.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/random.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 #include "sound/vorbis.h"
 
-TMainForm* MainForm = nullptr;
-std::string FontName;
-int32_t FontStyle = 0;
-uint8_t DebugMode = 0;
-uint8_t GdiRequested = 0;
-
-
-
 namespace {
+// The form whose window answers the engine's requests (settings/host.h).
+TMainForm* g_hostForm = nullptr;
+
+void HostSetCaption(const char* sjis) {
+  QString title = QString::fromStdString(SjisToUtf8(sjis));
+  g_hostForm->Window->setWindowTitle(title);
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setApplicationName(title);
+}
+
+void HostInvalidate() { g_hostForm->Window->update(); }
+
+void HostClose() {
+  // Deferred: the close may be asked from deep inside a statement.
+  QTimer::singleShot(0, g_hostForm->Window, [w = g_hostForm->Window] { w->close(); });
+}
+
+bool HostIsActiveWindow() { return g_hostForm->Window && g_hostForm->Window->isActiveWindow(); }
+
+bool HostApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+void InstallWindowHost(TMainForm* form) {
+  g_hostForm = form;
+  Host.SetCaption = HostSetCaption;
+  Host.Invalidate = HostInvalidate;
+  Host.Close = HostClose;
+  Host.IsActiveWindow = HostIsActiveWindow;
+  Host.ApplicationActive = HostApplicationActive;
+}
+
+void RemoveWindowHost(TMainForm* form) {
+  if (g_hostForm != form) return;
+  g_hostForm = nullptr;
+  const THost none = DefaultHost();
+  Host.SetCaption = none.SetCaption;
+  Host.Invalidate = none.Invalidate;
+  Host.Close = none.Close;
+  Host.IsActiveWindow = none.IsActiveWindow;
+  Host.ApplicationActive = none.ApplicationActive;
+}
+
 // The first 1024x600 mode, or with Direct3D a wide one that scales well.
 void PickFullScreenMode() {
   DisplayRefresh = 0;
@@ -78,9 +111,11 @@ TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
   SeedEngineRandom(static_cast<uint32_t>(time(nullptr)));
   Window = new MainWindow(this);
   SetMainWindowWidget(Window);
+  InstallWindowHost(this);
 }
 
 TMainForm::~TMainForm() {
+  RemoveWindowHost(this);
   SetMainWindowWidget(nullptr);
   delete Window;
 }
@@ -100,8 +135,15 @@ void TMainForm::FormShow() {
   EnumSoundDevices();
 }
 
-void ShowVersionError(const std::string& textSjis) {
-  ShowMessageBox(BoxOwner::MainWindow, textSjis.c_str(), kVersionCaption, MB_OK | MB_ICONERROR);
+int TMainForm::LoadSettings() { return LoadSettingsFile(); }
+
+bool TMainForm::SaveSettings() {
+  bool ok = SaveSettingsFile(Display ? Display->IsWindowed() : true);
+  if (!ok) {
+    std::string text = std::string(SJ("設定ファイルが保存できません\n")) + Utf8ToSjis(SettingsFileName());
+    ShowVersionError(text);
+  }
+  return ok;
 }
 
 void TMainForm::StopStartup(const char* messageSjis, bool close) {
@@ -253,15 +295,6 @@ void TMainForm::FormDestroy() {
   ScriptArc = ImageArc = WaveArc = nullptr;
 }
 
-LogicalFont TMainForm::CreateMessageFont(int height) const {
-  LogicalFont f;
-  f.face = FontName;
-  f.height = height;
-  f.weight = (FontStyle == 1 || FontStyle == 3) ? 700 : 400;
-  f.italic = FontStyle == 2 || FontStyle == 3;
-  return f;
-}
-
 void TMainForm::BuildMessageFonts() {
   MessageFonts[0] = CreateMessageFont(28);
   MessageFonts[1] = CreateMessageFont(MessageTextSize(SaveData.Flags[FLAG_TEXT_SIZE]));
@@ -278,26 +311,6 @@ void TMainForm::SetCustomCursor(const char* fileName) {
   else
     Window->setCursor(QCursor(picture));
 }
-
-bool TMainForm::IsActiveWindow() const { return Window && Window->isActiveWindow(); }
-
-bool TMainForm::ApplicationActive() const {
-  return QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
-
-void TMainForm::Close() {
-  // Deferred: the close may be asked from deep inside a statement.
-  QTimer::singleShot(0, Window, [w = Window] { w->close(); });
-}
-
-void TMainForm::SetCaption(const char* sjis) {
-  QString title = QString::fromStdString(SjisToUtf8(sjis));
-  Window->setWindowTitle(title);
-  QApplication::setApplicationDisplayName(QString());
-  QApplication::setApplicationName(title);
-}
-
-void TMainForm::Invalidate() { Window->update(); }
 
 void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
   if (Display) {

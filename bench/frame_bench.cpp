@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/settings.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "platform/present.h"
+#include "settings/settings.h"
 
 namespace {
 

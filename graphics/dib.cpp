@@ -5,9 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "app/display_modes.h"
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/system_error.h"
 #include "graphics/bitmap.h"
 #include "graphics/device_state.h"
@@ -17,7 +14,9 @@
 #include "platform/present.h"
 #include "platform/render.h"
 #include "platform/sjis.h"
-#include "script/script.h"
+#include "settings/display_modes.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 CDIB* Display = nullptr;
 uint8_t Direct3DMode = 0;
@@ -27,6 +26,7 @@ int32_t FrameCaptureCount = 0;
 
 namespace {
 DisplayGameLink g_link;
+DisplayInterpreterLink g_interpreterLink;
 
 uint8_t GameFlag(int32_t index) { return g_link.flag ? g_link.flag(index) : 0; }
 
@@ -46,13 +46,14 @@ uint32_t FrameTimeMs(int32_t drawWait) {
 
 // The debug key wait: frames go on only after a click or the decide key.
 void WaitForDecide() {
-  while (Script && !(MainForm && MainForm->Terminating)) {
+  const DisplayInterpreterLink& interp = InterpreterLink();
+  while (interp.running && interp.running() && !(MainForm && MainForm->Terminating)) {
     if (!g_link.decidePressed) return;
     if (g_link.decidePressed()) {
       if (g_link.clearDecideHeld) g_link.clearDecideHeld();
       return;
     }
-    Script->PumpFrame();
+    if (interp.pumpFrame) interp.pumpFrame();
   }
 }
 
@@ -71,6 +72,9 @@ bool HoldsRenderTarget(const CDIBSprite* s) {
 
 void SetDisplayGameLink(const DisplayGameLink& link) { g_link = link; }
 const DisplayGameLink& GameLink() { return g_link; }
+
+void SetDisplayInterpreterLink(const DisplayInterpreterLink& link) { g_interpreterLink = link; }
+const DisplayInterpreterLink& InterpreterLink() { return g_interpreterLink; }
 
 CDIB::CDIB() = default;  // the clock is already millisecond-exact on Linux
 CDIB::~CDIB() { Release(); }

@@ -94,6 +94,17 @@ struct DisplayGameLink {
 void SetDisplayGameLink(const DisplayGameLink& link);
 const DisplayGameLink& GameLink();
 
+// What a wait inside the frame needs of the interpreter: frames go on through its
+// pump, so the program keeps answering. The interpreter installs these when it is
+// made; `running` is false while none exists.
+struct DisplayInterpreterLink {
+  bool (*running)() = nullptr;    // an interpreter exists
+  void (*pumpFrame)() = nullptr;  // one frame of its pump
+  void (*endSkip)() = nullptr;    // ends skip mode
+};
+void SetDisplayInterpreterLink(const DisplayInterpreterLink& link);
+const DisplayInterpreterLink& InterpreterLink();
+
 // Writes the window's current picture (the frame as the window shows it, shake
 // included) as a 24-bit BMP. Failures are silent.
 void SaveScreenshot(const char* fileName);

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "graphics/device_state.h"
-#include "script/random.h"
+#include "settings/random.h"
 
 int32_t RainCountdown = 0;
 

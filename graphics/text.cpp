@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/settings.h"
 #include "files/system_error.h"
 #include "platform/glyphs.h"
 #include "platform/sjis.h"
-#include "script/script.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 char IndentBrackets[1024] = "\x81\x75";   // 「
 char KinsokuBrackets[1024] = "\x81\x76";  // 」
@@ -228,7 +228,7 @@ TextEnvironment CurrentTextEnvironment() {
     env.rubyFont = LogicalFont{FontName, 14, 400, false};
   env.wait = RegisteredWait;
   env.endSkip = [] {
-    if (Script) Script->SetSkipMode(false);
+    if (InterpreterLink().endSkip) InterpreterLink().endSkip();
   };
   return env;
 }

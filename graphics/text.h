@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/main_form.h"  // LogicalFont
+#include "settings/globals.h"  // LogicalFont
 
 class CDIBSprite;
 class CDIBitmap;

@@ -2,8 +2,6 @@
 // and hiding and restoring the message-window group.
 #include <cstring>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
 #include "platform/clock.h"
@@ -14,6 +12,8 @@
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/window_sprites.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 uint8_t VoiceAdvance = 0;

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/list.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
@@ -16,9 +14,11 @@
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
-#include "script/random.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/host.h"
+#include "settings/random.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 uint8_t ForceFaceWindow = 0;

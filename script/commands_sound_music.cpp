@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
 #include "files/ascii_case.h"
 #include "platform/sjis.h"
 #include "script/command_table.h"
@@ -15,6 +14,7 @@
 #include "script/script.h"
 #include "script/sound_commands.h"
 #include "script/sound_state.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 #define KALENO_NO_LOOP {}, {}, {}, {}

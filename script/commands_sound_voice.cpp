@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/settings.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "platform/sjis.h"
-#include "script/chara_voice.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
@@ -16,6 +14,8 @@
 #include "script/script.h"
 #include "script/sound_commands.h"
 #include "script/sound_state.h"
+#include "settings/chara_voice.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 int32_t PanFrames = 0;

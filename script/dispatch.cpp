@@ -4,13 +4,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/main_form.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/host.h"
 
 uint8_t EndOfScriptNotice = 1;
 

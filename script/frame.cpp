@@ -3,17 +3,17 @@
 // with the display and sound devices.
 #include <cstdio>
 
-#include "app/display_modes.h"
-#include "app/main_form.h"
-#include "app/settings.h"
-#include "platform/clock.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
+#include "platform/clock.h"
 #include "platform/events.h"
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/sound_state.h"
+#include "settings/display_modes.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 uint32_t InputHeldMask = 0;

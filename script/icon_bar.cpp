@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/file.h"
 #include "platform/boxes.h"
 #include "platform/sjis.h"
@@ -15,6 +13,8 @@
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/window_sprites.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 int32_t HoveredIcon = -1;

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/ascii_case.h"
 #include "files/file.h"
 #include "files/list.h"
@@ -25,6 +23,8 @@
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 const int32_t TransitionStepTable[TRANSITION_STEP_COUNT] = {128, 64, 32, 24, 16, 12, 8, 6, 4, 3, 2, 1};
 
@@ -120,6 +120,13 @@ int32_t LinkSlotToObject(int32_t slot) { return Script ? Script->SlotToObject(sl
 bool LinkDecidePressed() { return (InputPressedMask & INPUT_DECIDE) != 0; }
 void LinkClearDecideHeld() { InputHeldMask &= ~INPUT_DECIDE; }
 bool LinkBackgroundOff() { return DebugBackgroundOff != 0; }
+bool LinkRunning() { return Script != nullptr; }
+void LinkPumpFrame() {
+  if (Script) Script->PumpFrame();
+}
+void LinkEndSkip() {
+  if (Script) Script->SetSkipMode(false);
+}
 }  // namespace
 
 bool CScript::InstallDisplayGameLink() {
@@ -130,6 +137,11 @@ bool CScript::InstallDisplayGameLink() {
   link.clearDecideHeld = LinkClearDecideHeld;
   link.backgroundOff = LinkBackgroundOff;
   SetDisplayGameLink(link);
+  DisplayInterpreterLink interpreter;
+  interpreter.running = LinkRunning;
+  interpreter.pumpFrame = LinkPumpFrame;
+  interpreter.endSkip = LinkEndSkip;
+  SetDisplayInterpreterLink(interpreter);
   return true;
 }
 

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/read_list.h"
 #include "graphics/bitmap.h"
 #include "graphics/text.h"
@@ -19,6 +17,8 @@
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/window_sprites.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 namespace {
 constexpr char kFullWidthSpace[] = "\x81\x40";  // "　"

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "graphics/bitmap.h"
 #include "graphics/text.h"
 #include "platform/sjis.h"
@@ -19,6 +17,8 @@
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/window_sprites.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 uint8_t AutoReturn = 0;
 uint8_t ChoiceCentred = 0;

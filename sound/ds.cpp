@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
 #include "platform/boxes.h"
 #include "platform/sjis.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 CDS* SoundDevice = nullptr;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/settings.h"
 #include "files/ascii_case.h"
+#include "settings/settings.h"
 #include "sound/converter.h"
 #include "sound/ds.h"
 

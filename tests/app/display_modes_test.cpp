@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/display_modes.h"
-#include "app/settings.h"
 #include "graphics/dib.h"
 #include "platform/sjis.h"
+#include "settings/settings.h"
 
 TEST(DisplayModes, ListKeepsQualifyingModesOnceInOrder) {
   DisplayMode desk{1920, 1080, 16, 60, 0};

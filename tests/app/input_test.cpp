@@ -11,7 +11,6 @@
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/settings.h"
 #include "dialogs/forms.h"
 #include "fixtures/qt_app.h"
 #include "fixtures/temp_dir.h"
@@ -20,6 +19,7 @@
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/settings.h"
 
 namespace {
 // A main form with an interpreter holding a tiny script, and real Qt events

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "app/main_form.h"
-#include "app/settings.h"
-#include "fixtures/temp_dir.h"
 #include "files/read_list.h"
 #include "fixtures/qt_app.h"
+#include "fixtures/temp_dir.h"
 #include "graphics/dib.h"
 #include "platform/boxes.h"
 #include "platform/sjis.h"
+#include "settings/settings.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
 // The interpreter the script fuzz targets share: an offscreen Qt application,
-// the debug window with its errors dropped, and one CScript for the run.
+// script errors dropped, and one CScript for the run.
 #pragma once
 #include <QApplication>
 #include <cstdlib>
 
-#include "dialogs/forms.h"
 #include "script/script.h"
+#include "settings/host.h"
 
 inline CScript& FuzzInterpreter() {
   static int argc = 1;
@@ -17,7 +17,6 @@ inline CScript& FuzzInterpreter() {
   }();
   (void)app;
   static CScript* s = [] {
-    DebugForm = new TDebugForm;
     SetScriptErrorHook([](const ScriptErrorRecord&) {});
     return new CScript;
   }();

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <string>
 
-#include "app/settings.h"
 #include "fuzz_interpreter.h"
 #include "graphics/sprite.h"
 #include "platform/boxes.h"
@@ -16,6 +15,7 @@
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/settings.h"
 
 namespace {
 int64_t g_now = 0;

@@ -1,7 +1,6 @@
 #include <filesystem>
 
 #include "display_support.h"
-#include "script/script.h"
 
 namespace {
 // The blend of the GDI routines, one colour byte: (s*a + d*(255-a)) >> 8.
@@ -178,7 +177,13 @@ TEST_P(DisplayFrame, KeyWaitPumpsUntilDecide) {
   static bool pressed;
   pumps = clears = 0;
   pressed = false;
-  Script = new CScript;  // the interpreter installs its own link; this test's replaces it
+  // An interpreter whose pump only counts: the wait needs nothing else of it.
+  static bool running;
+  running = true;
+  DisplayInterpreterLink interpreter;
+  interpreter.running = [] { return running; };
+  interpreter.pumpFrame = [] {};
+  SetDisplayInterpreterLink(interpreter);
   DisplayGameLink link;
   link.decidePressed = [] {
     if (++pumps == 3) pressed = true;
@@ -192,8 +197,7 @@ TEST_P(DisplayFrame, KeyWaitPumpsUntilDecide) {
   EXPECT_EQ(clears, 1);
   Frame();
   EXPECT_EQ(pumps, 4);
-  delete Script;
-  Script = nullptr;
+  running = false;
   Frame();  // no interpreter: nothing to wait for
   EXPECT_EQ(pumps, 4);
 }

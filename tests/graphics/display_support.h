@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
 #include "fixtures/bmp_writer.h"
 #include "fixtures/psd_writer.h"
 #include "graphics/device_state.h"
@@ -15,6 +14,7 @@
 #include "picture_support.h"
 #include "platform/clock.h"
 #include "platform/present.h"
+#include "settings/settings.h"
 
 namespace display_test {
 inline int64_t g_now = 100000;
@@ -46,6 +46,7 @@ class DisplayTest : public ::testing::TestWithParam<bool> {
     MmxEnabled = 0;
     RainCountdown = 0;
     SetDisplayGameLink({});
+    SetDisplayInterpreterLink({});
     CreateSprites();
   }
   void TearDown() override {
@@ -53,6 +54,7 @@ class DisplayTest : public ::testing::TestWithParam<bool> {
     SetClockHook(nullptr);
     SetPresentHook(nullptr);
     SetDisplayGameLink({});
+    SetDisplayInterpreterLink({});
     Direct3DLost = 0;
     MmxEnabled = 0;
     DisplayDrawWait = 3;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
 #include "platform/glyphs.h"
+#include "settings/settings.h"
 #include "text_support.h"
 
 namespace {

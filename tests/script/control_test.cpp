@@ -4,7 +4,6 @@
 #include <memory>
 #include <set>
 
-#include "app/settings.h"
 #include "files/list.h"
 #include "graphics/dib.h"
 #include "platform/clock.h"
@@ -13,8 +12,9 @@
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
-#include "script/random.h"
 #include "script/script_fixture.h"
+#include "settings/random.h"
+#include "settings/settings.h"
 
 namespace {
 // A clock the waits run on: sleeping moves it on, nothing is real time.

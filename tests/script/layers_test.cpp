@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/settings.h"
 #include "files/list.h"
 #include "fixtures/bmp_writer.h"
 #include "fixtures/psd_writer.h"
@@ -26,6 +25,7 @@
 #include "script/input.h"
 #include "script/layers.h"
 #include "script/script_fixture.h"
+#include "settings/settings.h"
 
 namespace {
 int64_t g_now = 0;

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
-#include "app/settings.h"
 #include "files/read_list.h"
 #include "fixtures/psd_writer.h"
 #include "graphics/bitmap.h"
@@ -25,6 +23,8 @@
 #include "script/input.h"
 #include "script/message.h"
 #include "script/script_fixture.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 
 namespace message_test {
 inline int64_t g_now = 0;

@@ -14,7 +14,6 @@ void RecordError(const ScriptErrorRecord& r) { g_scriptErrors.push_back(r); }
 
 void ScriptTest::SetUp() {
   EnsureQtApp();
-  if (!DebugForm) DebugForm = new TDebugForm;
   SetScriptErrorHook(RecordError);
   g_scriptErrors.clear();
   EnterAsProgramFolder(dir.Path());

@@ -1,5 +1,5 @@
-// In-process interpreter runs: a QApplication (offscreen), the debug window's
-// hook recording every script error, a program folder with scr/, and a fresh
+// In-process interpreter runs: a QApplication (offscreen), a hook recording
+// every script error, a program folder with scr/, and a fresh
 // interpreter on the live record.
 #pragma once
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/forms.h"
 #include "fixtures/temp_dir.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/host.h"
 
 // Script errors seen since the fixture started: "message detail" (UTF-8).
 extern std::vector<ScriptErrorRecord> g_scriptErrors;

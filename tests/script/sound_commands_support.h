@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
 #include "files/arc_file.h"
 #include "files/read_list.h"
 #include "fixtures/wave_writer.h"
@@ -21,6 +20,7 @@
 #include "script/input.h"
 #include "script/script_fixture.h"
 #include "script/sound_state.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 #include "sound/sound_support.h"
 #include "sound/vorbis.h"

@@ -7,9 +7,9 @@
 #include "fixtures/archive_writer.h"
 #include "platform/acm.h"
 #include "platform/sjis.h"
-#include "script/chara_voice.h"
 #include "script/debug_flags.h"
 #include "script/sound_commands_support.h"
+#include "settings/chara_voice.h"
 
 namespace {
 const std::string kLimit = "vo が１スクリプト中の制限 4096 を越えました\nファイルを分割して下さい ";

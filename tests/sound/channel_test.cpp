@@ -1,8 +1,8 @@
 // The sound device, its channels, the volume table and the device list.
 #include <cmath>
 
-#include "app/settings.h"
 #include "platform/sjis.h"
+#include "settings/settings.h"
 #include "sound/sound_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "script/chara_voice.h"
+#include "settings/chara_voice.h"
 
 #include <algorithm>
 

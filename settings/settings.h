@@ -1,10 +1,10 @@
 // Setting variables: one global per key of the settings file "<program>.ini",
 // named after section and key. TMainForm::LoadSettings fills them,
-// TMainForm::SaveSettings writes them; every subsystem reads them directly and
-// the option dialog and the in-game config screen edit them.
+// TMainForm::SaveSettings writes them (through LoadSettingsFile and
+// SaveSettingsFile below); every subsystem reads them directly and the option
+// dialog and the in-game config screen edit them.
 // Booleans are bytes holding 0 or 1; texts are Shift-JIS. The initial values are
-// the defaults a missing key gets. The font face and style are the main form's
-// FontName and FontStyle (app/main_form.h).
+// the defaults a missing key gets.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,6 +20,8 @@ extern uint8_t DisplayVoicePan;  // the screen follows the speaking character
 extern int32_t DisplayRefresh;   // index into the full-screen mode table; negative: pick at start-up
 extern int32_t DisplayFullType;  // full-screen scaling: 0 real size, 1 keep aspect, 2 fill
 // [Font]
+extern std::string FontName;  // Shift-JIS
+extern int32_t FontStyle;     // 0 regular, 1 bold, 2 italic, 3 both
 extern int32_t FontRim;  // text outline: 0 automatic, 1 none, 2 always
 // [Message]
 extern int32_t MessageSpeed;        // 0..240 in steps of 16
@@ -124,3 +126,13 @@ extern std::string EditorJumpOption;
 
 // "Effect"/"Speed" as read: older positive speeds turned into today's scale.
 int32_t ConvertEffectSpeed(int32_t read);
+
+// Reads "<program>.ini" next to the program into the variables; a missing or
+// unreadable file reads as all defaults. Returns the Display/Window value.
+int LoadSettingsFile();
+// Writes the variables into the file, keeping the keys the program does not
+// write; `windowed` is what Display/Window gets. False when the file could not
+// be read back or written (the caller reports it).
+bool SaveSettingsFile(bool windowed);
+// "<program>.ini" (UTF-8).
+std::string SettingsFileName();

@@ -1,16 +1,14 @@
 // The settings file: every key with its variable and default, read and written
 // through the profile-file stand-in.
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/main_form.h"
-#include "graphics/dib.h"
-#include "platform/boxes.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
+#include "settings/globals.h"
 
 // "プライマリ サウンド ドライバ" and "ＭＳ ゴシック" in Shift-JIS.
 #define DEFAULT_SOUND_DEVICE \
@@ -22,7 +20,7 @@
 //   Int        int32, written in decimal
 //   IntAsBool  int32, written as a boolean
 //   Speed      int32, old positive speeds converted on reading
-//   FormInt    int32 held by the main form
+//   FormInt    int32 (kept apart from Int for the font style)
 //   Window     no variable: LoadSettings returns it, the display writes it
 //   Text       char buffer, cut to fit on a character boundary
 //   String     std::string
@@ -134,7 +132,7 @@
   X(String, EditorScrPath, "Editor", "Scr Path", "")               \
   X(String, EditorJumpOption, "Editor", "Jump Option", "")
 
-// The variables (FontName and FontStyle belong to the main form).
+// The variables.
 #define DEFINE_Bool(var, def) uint8_t var = def;
 #define DEFINE_Int(var, def) int32_t var = def;
 #define DEFINE_IntAsBool DEFINE_Int
@@ -146,6 +144,8 @@
 #define DEFINE_String(var, def)
 #define DEFINE_SETTING(kind, var, section, key, def) DEFINE_##kind(var, def)
 
+std::string FontName;
+int32_t FontStyle = 0;
 char UserName[13] = "";
 char UserFamily[13] = "";
 char SystemSound[1024] = DEFAULT_SOUND_DEVICE;
@@ -155,7 +155,7 @@ std::string EditorScrPath;
 std::string EditorJumpOption;
 SETTINGS_TABLE(DEFINE_SETTING)
 
-// CharaVoiceEntries is counted from the table (script/chara_voice.cpp).
+// CharaVoiceEntries is counted from the table (settings/chara_voice.cpp).
 uint8_t CharaVoiceOn[CHARA_VOICE_MAX] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 int32_t CharaVoiceVolume[CHARA_VOICE_MAX] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                                              255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
@@ -234,7 +234,7 @@ void ReadSetting(const CIniFile& ini, const Setting& s, bool* windowed) {
   }
 }
 
-void WriteSetting(CIniFile& ini, const Setting& s) {
+void WriteSetting(CIniFile& ini, const Setting& s, bool windowed) {
   switch (s.kind) {
     case Kind::Bool:
       ini.WriteBool(s.section, s.key, *static_cast<uint8_t*>(s.var) != 0);
@@ -248,7 +248,7 @@ void WriteSetting(CIniFile& ini, const Setting& s) {
       ini.WriteBool(s.section, s.key, *static_cast<int32_t*>(s.var) != 0);
       break;
     case Kind::Window:
-      ini.WriteBool(s.section, s.key, Display ? Display->IsWindowed() : true);
+      ini.WriteBool(s.section, s.key, windowed);
       break;
     case Kind::Text:
       ini.WriteString(s.section, s.key, std::string_view(static_cast<char*>(s.var), strnlen(static_cast<char*>(s.var), s.size)));
@@ -298,9 +298,10 @@ const WriteGroup kWriteOrder[] = {
     {"Editor", {"Path", "Scr Path", "Jump Option"}},
 };
 
-std::string SettingsFileName() { return ProgramBaseName() + ".ini"; }
 std::string SettingsFilePath() { return ProgramFolder() + "/" + SettingsFileName(); }
 }  // namespace
+
+std::string SettingsFileName() { return ProgramBaseName() + ".ini"; }
 
 int32_t ConvertEffectSpeed(int32_t v) {
   // Lowest old speed of each step, fastest first.
@@ -311,7 +312,7 @@ int32_t ConvertEffectSpeed(int32_t v) {
   return v;
 }
 
-int TMainForm::LoadSettings() {
+int LoadSettingsFile() {
   CIniFile ini;
   ini.Load(SettingsFilePath());  // an unreadable file reads as empty: defaults
   bool windowed = true;
@@ -319,7 +320,7 @@ int TMainForm::LoadSettings() {
   return windowed ? 1 : 0;
 }
 
-bool TMainForm::SaveSettings() {
+bool SaveSettingsFile(bool windowed) {
   CIniFile ini;
   // Keys the program does not write are kept, so an unreadable old file is
   // not replaced.
@@ -328,13 +329,9 @@ bool TMainForm::SaveSettings() {
     for (const auto& group : kWriteOrder) {
       if (strcmp(group.section, "Editor") == 0 && !DebugMode) continue;
       for (const char* key : group.keys)
-        if (key) WriteSetting(ini, Row(group.section, key));
+        if (key) WriteSetting(ini, Row(group.section, key), windowed);
     }
     ok = ini.Save(SettingsFilePath());
-  }
-  if (!ok) {
-    std::string text = std::string(SJ("設定ファイルが保存できません\n")) + Utf8ToSjis(SettingsFileName());
-    ShowVersionError(text);
   }
   return ok;
 }

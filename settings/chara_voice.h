@@ -1,12 +1,12 @@
 // CharaVoices: the compiled-in per-character voice table. Each named record is a
 // character (or, without prefixes, everyone no other record claims); its switch
 // and level are the settings CharaVoiceOn[i] and CharaVoiceVolume[i]
-// (app/settings.h), reached through the record so that the settings file, the
+// (settings/settings.h), reached through the record so that the settings file, the
 // option screens and the voice playback share one copy.
 #pragma once
 #include <cstdint>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 
 constexpr int CHARA_VOICE_SAMPLES = 2;
 constexpr int CHARA_VOICE_PREFIXES = 30;

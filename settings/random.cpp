@@ -1,4 +1,4 @@
-#include "script/random.h"
+#include "settings/random.h"
 
 namespace {
 uint64_t g_state = 0x853C49E6748FEA9Bull;

@@ -1,0 +1,12 @@
+#include "dialogs/dialog_shell.h"
+
+#include <QDialog>
+#include <QString>
+
+#include "platform/qt_host.h"
+
+QDialog* MakeDialog(const char* titleUtf8) {
+  auto* d = new QDialog(MainWindowWidget());
+  d->setWindowTitle(QString::fromUtf8(titleUtf8));
+  return d;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class QDialog;
+
+class TFlagForm {
+ public:
+  TFlagForm();
+  ~TFlagForm();
+  QDialog* dialog = nullptr;
+};
+
+extern TFlagForm* FlagForm;

@@ -1,0 +1,12 @@
+#pragma once
+
+class QDialog;
+
+class THelpForm {
+ public:
+  THelpForm();
+  ~THelpForm();
+  QDialog* dialog = nullptr;
+};
+
+extern THelpForm* HelpForm;
