@@ -3,7 +3,7 @@
 // fade_all_*: n = {kind}. flash*: n = {white, count}. effect, ef2: n = {kind},
 // text = {transition, level}. bg_effect*: n = {given, on}. trans_sp4, fade_sp4:
 // n = {0}.
-#include "app/main_form.h"
+#include "settings/host.h"
 #include "graphics/sprite.h"
 #include "script/command_table.h"
 #include "script/input.h"

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/main_form.h"
-#include "app/settings.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
-#include "script/chara_voice.h"
+#include "settings/chara_voice.h"
 #include "script/config_screen.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
@@ -142,27 +142,23 @@ void StopChannel(int channel) {
 // A page-1 button or mark chosen; true when the page is to be built again.
 bool ActOnPage1(Item item) {
   if (item.kind == Kind::Button) {
-    if (!MainForm) return false;
     switch (item.index) {
-      case kOptionButton: MainForm->MnOptionClick(); return true;
+      case kOptionButton: Host.ShowOptionForm(); return true;
       case kTitleButton: {
         // Without a device the frame must not be drawn behind the question.
         const bool frozen = Display && !Display->IsDeviceWindowed();
         if (frozen) Display->Freeze(true);
-        MainForm->MnTitleClick();
+        Host.MnTitleClick();
         if (frozen && !Display->IsDeviceWindowed()) Display->Freeze(false);
         return false;
       }
-      default: MainForm->Close(); return false;
+      default: Host.Close(); return false;
     }
   }
   if (item.kind != Kind::Mark) return false;
   switch (item.index) {
     case kDisplayMark:
-      if (Display && MainForm) {
-        Display->SetWindowed(!Display->IsWindowed(), SCREEN_WIDTH, SCREEN_HEIGHT, 32);
-        MainForm->SwitchDisplayMode(Display->IsWindowed(), true);
-      }
+      Host.CmDispClick();
       break;
     case kNoActiveMark: SystemNoActive = !SystemNoActive; break;
     case kReadedMark: MessageReaded = !MessageReaded; break;
@@ -473,6 +469,6 @@ int CScript::RunConfigScreen() {
   for (int i = 0; i < kSceneCount; ++i) ShowWindowSprite(i, g_sceneVisible[i] != 0);
   RedrawHook();
   // A file that cannot be written is reported there; the screen closes anyway.
-  if (MainForm) MainForm->SaveSettings();
+  Host.SaveSettings();
   return 0;
 }

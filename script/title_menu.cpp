@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "app/main_form.h"
-#include "app/settings.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "files/file.h"
 #include "graphics/sprite.h"
 #include "platform/clock.h"
-#include "script/chara_voice.h"
+#include "settings/chara_voice.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
-#include "script/random.h"
+#include "settings/random.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/title_menu.h"
@@ -180,7 +180,7 @@ int CScript::RunTitleMenu() {
         if (RunConfigScreen()) return 1;
         shown = -2;
       } else if (pointed == kExit) {
-        if (MainForm) MainForm->Close();
+        Host.Close();
         shown = -2;
       }
     } else if (uint32_t key = InputPressedMask & (INPUT_UP | INPUT_LEFT | INPUT_DOWN | INPUT_RIGHT)) {

@@ -3,8 +3,10 @@
 // sound switches, the sample voice and the page kept between openings.
 #include "fixtures/wave_writer.h"
 #include "message_support.h"
-#include "script/chara_voice.h"
+#include "settings/chara_voice.h"
 #include "script/config_screen.h"
+#include "settings/host.h"
+#include "settings/settings.h"
 #include "sound/ds.h"
 
 namespace {
@@ -51,7 +53,8 @@ class ConfigScreen : public MessageTest {
   // Runs the screen until the scheduled input leaves it.
   int Open() {
     const int r = script->RunConfigScreen();
-    EXPECT_FALSE(script->IsConfigScreenOpen());
+    // A return to the title takes the screen down itself, later.
+    EXPECT_EQ(script->IsConfigScreenOpen(), r == 1);
     return r;
   }
   struct SavedSettings {
@@ -117,6 +120,38 @@ TEST_F(ConfigScreen, DraggedKnobsSetTheirValuesAtOnce) {
   EXPECT_FALSE(S(360).IsReady());
   EXPECT_TRUE(S(31).IsVisible());
   EXPECT_TRUE(boxes.empty());
+  // Leaving wrote the settings file.
+  std::ifstream ini(dir.Path() + "/" + SettingsFileName(), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  const size_t message = text.find("[Message]\r\n");
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_EQ(text.find("Speed=255\r\n", message), message + 11);
+  EXPECT_NE(text.find("Alpha=100\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigScreen, TheTitleAndEndButtonsAskThroughTheWindow) {
+  ASSERT_EQ(RunText("A=1\r\n"), 1);
+  static int titleAsked, closeAsked;
+  titleAsked = closeAsked = 0;
+  const THost saved = Host;
+  Host.Close = [] { ++closeAsked; };
+  // Yes to the title question: the screen ends on the next pass, unsaved.
+  Host.MnTitleClick = [] {
+    ++titleAsked;
+    MainForm->ReturnToTitle = 1;
+  };
+  TMainFormState form;
+  MainForm = &form;
+  // With a main form the pump takes the pointer from it.
+  At(100, [&] { form.MouseX = 781 + 10, form.MouseY = 419 + 120 + 5, Down(); });  // end
+  At(150, [&] { Up(); });
+  At(200, [&] { form.MouseY = 419 + 80 + 5, Down(); });  // title
+  EXPECT_EQ(Open(), 1);
+  MainForm = nullptr;
+  Host = saved;
+  EXPECT_EQ(closeAsked, 1);
+  EXPECT_EQ(titleAsked, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/" + SettingsFileName()));
 }
 
 TEST_F(ConfigScreen, MarksMoveOnlyWhenTheOtherPlaceIsClicked) {

@@ -7,6 +7,7 @@
 #include "script/window_sprites.h"
 #include "script/save_data.h"
 #include "script/title_menu.h"
+#include "settings/host.h"
 
 namespace {
 
@@ -137,6 +138,22 @@ TEST_F(TitleMenu, TheUnlockedExtrasButtonShowsButCannotBeChosen) {
   EXPECT_EQ(litOnExtras, -1);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(SaveData.Flags[FLAG_EXTRAS], 1);  // kept by the new game
+}
+
+TEST_F(TitleMenu, ExitAsksTheWindowToCloseAndTheMenuGoesOn) {
+  static int closeAsked;
+  closeAsked = 0;
+  const THost saved = Host;
+  Host.Close = [] { ++closeAsked; };  // the quit question answered No
+  bool stillOpen = false;
+  At(100, [&] { Press(INPUT_UP); });
+  At(200, [&] { Press(INPUT_DECIDE); });
+  At(300, [&] { stillOpen = script->IsTitleMenuOpen(), PointAtButton(0); });
+  At(400, [&] { Press(INPUT_DECIDE); });
+  ASSERT_EQ(RunText("menu\r\n"), 1);
+  Host = saved;
+  EXPECT_EQ(closeAsked, 1);
+  EXPECT_TRUE(stillOpen);
 }
 
 TEST_F(TitleMenu, TheConfigButtonOpensTheConfigScreenAndCancelComesBack) {
