@@ -53,7 +53,9 @@ struct MarkRow {
   int32_t x[2];
   int32_t y;
 };
-const MarkRow kMarks[5] = {{{681, 856}, 115}, {{681, 856}, 197}, {{476, 551}, 320}, {{476, 551}, 472}, {{476, 551}, 550}};
+const MarkRow kMarks[5] = {
+    {{681, 856}, 115}, {{681, 856}, 197}, {{476, 551}, 320}, {{476, 551}, 472}, {{476, 551}, 550},
+};
 const int32_t kSliderRowY[6] = {169, 240, 314, 353, 426, 505};
 const ConfigPlace kOffMarks[4] = {{16, 107}, {16, 150}, {568, 107}, {568, 150}};
 const ConfigPlace kVolumeTracks[4] = {{145, 114}, {145, 157}, {697, 114}, {697, 157}};
@@ -124,16 +126,8 @@ void SetChannelVolume(int channel, int32_t level, bool remember) {
   if (Channels[channel]) Channels[channel]->SetVolume(level, remember);
 }
 
-bool LoadStill(int index, const char* path, int32_t x, int32_t y) {
-  CDIBSprite* s = WindowSprite(index);
-  if (!s || !s->LoadImage(path, false)) return false;
-  s->SetPos(x, y);
-  s->StopAnimation(true);
-  s->SetFrame(0);
-  return true;
-}
 
-void PlaceKnob(int index, int32_t x, int32_t y) { LoadStill(index, "cg\\_Op_Slide.psd", x, y); }
+void PlaceKnob(int index, int32_t x, int32_t y) { LoadStillPicture(index, "cg\\_Op_Slide.psd", x, y); }
 
 void StopChannel(int channel) {
   if (Channels[channel]) Channels[channel]->Stop();
@@ -281,16 +275,17 @@ int32_t ConfigSliderValue(int slider, int32_t p) {
 void BuildConfigPage1() {
   for (int k = 0; k < 3; ++k) {
     static const char* const kPictures[3] = {"cg\\_Op1Option.psd", "cg\\_Op1Title.psd", "cg\\_Op1End.psd"};
-    LoadStill(kPage1Button + k, kPictures[k], 781, 419);
+    LoadStillPicture(kPage1Button + k, kPictures[k], 781, 419);
   }
-  for (int k = 0; k < 5; ++k) LoadStill(kPage1Mark + k, "cg\\_Op_Check.psd", kMarks[k].x[MarkPosition(k)], kMarks[k].y);
+  for (int k = 0; k < 5; ++k)
+    LoadStillPicture(kPage1Mark + k, "cg\\_Op_Check.psd", kMarks[k].x[MarkPosition(k)], kMarks[k].y);
   for (int k = 0; k < 6; ++k)
     PlaceKnob(kPage1Knob + k, kTrackX + std::clamp(SliderPlace(k), 0, 255) - kKnobOffset, kSliderRowY[k]);
 }
 
 void BuildConfigPage2() {
   for (int k = 0; k < 4; ++k) {
-    if (LoadStill(kOffMark + k, "cg\\_Op2Check.psd", kOffMarks[k].x, kOffMarks[k].y))
+    if (LoadStillPicture(kOffMark + k, "cg\\_Op2Check.psd", kOffMarks[k].x, kOffMarks[k].y))
       ShowWindowSprite(kOffMark + k, !*kVolumesOn[k]);
     PlaceKnob(kVolumeKnob + k, kVolumeTracks[k].x + std::clamp(*kVolumes[k], 0, 255) - kKnobOffset,
               kVolumeTracks[k].y);
@@ -298,12 +293,12 @@ void BuildConfigPage2() {
   const int rows = ConfigCharaRows();
   for (int i = 0; i < rows; ++i) {
     const ConfigPlace& mark = ConfigCharaMarkPlaces[i];
-    if (LoadStill(kCharaMark + i, "cg\\_Op2Check.psd", mark.x + 2, mark.y + 2))
+    if (LoadStillPicture(kCharaMark + i, "cg\\_Op2Check.psd", mark.x + 2, mark.y + 2))
       ShowWindowSprite(kCharaMark + i, !*CharaVoices[i].On);
     const ConfigPlace& track = ConfigCharaSliderPlaces[i];
     const int32_t volume = std::clamp(*CharaVoices[i].Volume, 0, 256);
     PlaceKnob(kCharaKnob + i, track.x + kCharaTrackWidth * volume / 256 - kKnobOffset, track.y);
-    LoadStill(kSample + i, "cg\\_Op2Smp1.psd", ConfigCharaSamplePlaces[i].x, ConfigCharaSamplePlaces[i].y);
+    LoadStillPicture(kSample + i, "cg\\_Op2Smp1.psd", ConfigCharaSamplePlaces[i].x, ConfigCharaSamplePlaces[i].y);
   }
 }
 
@@ -313,10 +308,10 @@ void BuildConfigScreen(CScript& script, int32_t page) {
   char path[32];
   std::snprintf(path, sizeof path, "cg\\_Op%dBack.bmp", page + 1);
   if (!script.DataFileExists(path, true)) std::snprintf(path, sizeof path, "cg\\_Op%dBack.psd", page + 1);
-  if (LoadStill(kBack, path, 0, 0) && DebugBackgroundOff) ShowWindowSprite(kBack, false);
-  LoadStill(kOk, "cg\\_Op_Ok.psd", 781, 419);
-  LoadStill(kTab1, "cg\\_Op_Page1.psd", 602, 16);
-  LoadStill(kTab1 + 1, "cg\\_Op_Page2.psd", 602, 16);
+  if (LoadStillPicture(kBack, path, 0, 0) && DebugBackgroundOff) ShowWindowSprite(kBack, false);
+  LoadStillPicture(kOk, "cg\\_Op_Ok.psd", 781, 419);
+  LoadStillPicture(kTab1, "cg\\_Op_Page1.psd", 602, 16);
+  LoadStillPicture(kTab1 + 1, "cg\\_Op_Page2.psd", 602, 16);
   if (CDIBSprite* tab = WindowSprite(kTab1 + (page == 1 ? 1 : 0))) tab->SetFrame(2);
   if (page == 1)
     BuildConfigPage2();

@@ -56,15 +56,6 @@ void ReleaseRange(int first, int last) {
   for (int i = first; i <= last; ++i) ReleaseWindowSprite(i);
 }
 
-// A button-like picture: animation stopped on frame 0.
-bool LoadStill(int index, const char* path, int32_t x, int32_t y) {
-  CDIBSprite* s = WindowSprite(index);
-  if (!s || !s->LoadImage(path, false)) return false;
-  s->SetPos(x, y);
-  s->StopAnimation(true);
-  s->SetFrame(0);
-  return true;
-}
 
 bool ExtrasUnlocked(const tagSAVE_DATA* record) {
   return (record && record->Flags[FLAG_EXTRAS]) || DebugExtrasAllOn;
@@ -100,7 +91,7 @@ void BuildTitleMenu(CScript& script) {
     if (DebugBackgroundOff) s->Show(false);
   }
   for (int i = 0; i < TITLE_BUTTON_COUNT; ++i)
-    if (TitleButtonPictures[i][0]) LoadStill(kFirstButton + i, TitleButtonPictures[i], kButtonX, kButtonY);
+    if (TitleButtonPictures[i][0]) LoadStillPicture(kFirstButton + i, TitleButtonPictures[i], kButtonX, kButtonY);
   ShowWindowSprite(kFirstButton + kLoad, false);
   if (!ExtrasUnlocked(record)) ShowWindowSprite(kFirstButton + kExtras, false);
 }
@@ -226,7 +217,7 @@ int CScript::ShowAffectionMeter(uint8_t redraw) {
       system->Play(false);
     }
   const int32_t alpha = p != 0 ? 255 : KoukandoAlpha;
-  if (LoadStill(kMeterClose, "cg\\_KoClose.psd", 0, 0)) WindowSprite(kMeterClose)->SetAlpha(alpha);
+  if (LoadStillPicture(kMeterClose, "cg\\_KoClose.psd", 0, 0)) WindowSprite(kMeterClose)->SetAlpha(alpha);
   CDIBSprite* panel = WindowSprite(kMeterPanel);
   if (panel && panel->CreateBox(800, 40, 1, false, false)) {
     panel->SetPos(0, 0);

@@ -15,7 +15,8 @@ class ConfigScreen : public MessageTest {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
-    for (const char* name : {"_Op1Back", "_Op2Back"}) WritePicture(std::string("cg/") + name + ".psd", 64, 64, 0xFF102030);
+    for (const char* name : {"_Op1Back", "_Op2Back"})
+      WritePicture(std::string("cg/") + name + ".psd", 64, 64, 0xFF102030);
     // Buttons over a 200x200 canvas at (781, 419): OK the top band, the page-1
     // buttons the next three; three frames each.
     const char* buttons[] = {"_Op_Ok", "_Op1Option", "_Op1Title", "_Op1End"};

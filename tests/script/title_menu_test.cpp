@@ -255,7 +255,8 @@ TEST_F(TitleMenu, ExtraLoadsClearsAndRefusesWhatDoesNotFit) {
 
 TEST_F(TitleMenu, TheAffectionMeterShowsOnlyInItsModes) {
   WritePicture("cg/_KoClose.psd", 20, 20, 0xFFFFFFFF);
-  for (const char* name : {"_KoTag1", "_KoTag2", "_KoTag3", "_KoTag4"}) WritePicture(std::string("cg/") + name + ".psd", 8, 8, 0xFF00FF00, 4);
+  for (const char* name : {"_KoTag1", "_KoTag2", "_KoTag3", "_KoTag4"})
+    WritePicture(std::string("cg/") + name + ".psd", 8, 8, 0xFF00FF00, 4);
   WritePicture("cg/_KoPara.psd", 8, 8, 0xFF0000FF, 10);
   WritePicture("cg/_KoPara2.psd", 8, 8, 0xFF0000FF, 10);
   // Mode 0: nothing, and the parameter is still stepped over.
