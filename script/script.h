@@ -429,6 +429,10 @@ bool NextScriptInArchive(const char* current, char* next, size_t capacity);
 
 // The end-of-script message is still to be shown (set again by a return to title).
 extern uint8_t EndOfScriptNotice;
+// def_sel2's names per registered choice: mark pictures, or for select3 the
+// picture with its x and y; an empty name ends a list.
+extern char ChoicePictureNames[CHOICE_MAX][10][PARAMETER_SIZE];
+
 // Set by forth_kao_win; cleared on return to the title.
 extern uint8_t ForceFaceWindow;
 

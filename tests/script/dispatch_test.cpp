@@ -44,9 +44,23 @@ TEST_F(DispatchTest, UnknownWordsAreReportedAndExecutionGoesOn) {
 }
 
 TEST_F(DispatchTest, WordsNotBuiltYetNameThemselvesAndTheirLineIsPassedOver) {
-  EXPECT_EQ(RunText("zoom room \"a b\" x\r\ndef_selmes more\r\nshake\r\nB=2"), 1);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装のコマンド zoom", "未実装のコマンド def_selmes",
-                                                  "未実装のコマンド shake"}));
+  // Whichever words still answer so: the first few that put up no window.
+  std::vector<std::string> words;
+  for (const CommandFamily* f : {&ControlCommands, &MessageCommands, &SceneCommands, &TintCommands, &MotionCommands,
+                                 &TransformCommands, &EffectCommands, &SoundCommands, &MovieCommands, &ClickCommands,
+                                 &ChoiceCommands, &SaveCommands, &TitleCommands})
+    for (size_t i = 0; i < f->count && words.size() < 3; ++i)
+      if (f->entries[i].handler == &CScript::CommandNotBuiltYet && !f->entries[i].window)
+        words.push_back(f->entries[i].word);
+  if (words.empty()) GTEST_SKIP() << "every word is built";
+  std::string text;
+  std::vector<std::string> expected;
+  for (const std::string& w : words) {
+    text += w + " room \"a b\" x\r\n";
+    expected.push_back("未実装のコマンド " + w);
+  }
+  EXPECT_EQ(RunText(text + "B=2"), 1);
+  EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(Var('B'), 2);
 }
 
