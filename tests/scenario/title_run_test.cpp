@@ -10,15 +10,15 @@
 TEST(TitleRun, KeysReachTheConfigScreenAndStartANewGame) {
   GameFolder g("title-run");
   // A new game goes on after the word; the missing label then ends the run.
-  g.Write("scr/_Open.scr", "NS=1\r\nmenu\r\ngoto nowhere\r\n");
+  g.Write("scr/_Open.scr", "Nmenu\r\nA=1\r\ngoto nowhere\r\n");
   for (const char* name : {"_MnBack", "_MnStart", "_MnLoad", "_MnOmake", "_MnOption", "_MnEnd", "_Op1Back",
                            "_Op_Ok", "_Op_Page1", "_Op_Page2", "_Op1Option", "_Op1Title", "_Op1End", "_Op_Check",
                            "_Op_Slide"})
     g.Write(std::string("cg/") + name + ".psd", MakePsd(LayeredPsd({TestPicture(8, 8, 0xFFFFFFFF)}, false)));
   g.Write("Save700.dat", "x");
   auto r = g.Run({"OpenDebugMode"}, "", false, 20000,
-                 {"KALENO_INPUT=1500:key@Down,1700:key@Down,1900:key@Return,2500:rclick@512:300,"
-                  "3000:key@Up,3200:key@Return"});
+                 {"KALENO_INPUT=2500:key@Down,3000:key@Down,3500:key@Return,4500:rclick@512:300,"
+                  "5500:key@Up,6000:key@Return"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.boxes.size(), 1u);
