@@ -19,8 +19,11 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
                SjisToUtf8(message ? message : "").c_str(), SjisToUtf8(source ? source : "").c_str());
 }
 bool NoOptionForm() { return false; }
+// Without a window the program runs windowed; a failure has nobody to tell.
+bool SaveSettingsQuietly() { return SaveSettingsFile(true); }
 
-constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm};
+constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
+                             NoRequest, NoRequest, SaveSettingsQuietly};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

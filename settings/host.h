@@ -37,6 +37,13 @@ struct THost {
   void (*ShowScriptError)(const char* scriptName, int line, const char* message, const char* sourceLine);
   // The modal option dialog "詳細設定"; true when closed with OK.
   bool (*ShowOptionForm)();
+  // ---- asked by the in-game screens ----
+  // "タイトル画面に戻りますか？"; Yes requests the return to the title.
+  void (*MnTitleClick)();
+  // The display mode flips between the window and full screen.
+  void (*CmDispClick)();
+  // Writes the settings file; a failure is reported to the player (false).
+  bool (*SaveSettings)();
 };
 extern THost Host;
 // The safe defaults above (tests put them back with this).
