@@ -6,6 +6,7 @@
 // place, so a failed or interrupted save leaves the old file as it was.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,29 +240,16 @@ void CScript::UpdateSlotMenuItems(uint8_t enable) {
   }
   SetItem(m.MnNext, true);
   SetItem(m.CmNext, true);
-  char time[32], caption[128];
-  if (SlotFileTime(SAVE_SLOT_LAST_CHOICE, time)) {
-    std::snprintf(caption, sizeof caption, "%s %s", SJ("最後に選択した選択肢へ(&U)"), time);
-    SetItem(m.MnPrev, true, caption);
-    SetItem(m.CmPrev, true, caption);
-  } else {
-    SetItem(m.MnPrev, false);
-    SetItem(m.CmPrev, false);
-  }
-  if (SlotFileTime(SAVE_SLOT_BEFORE_JUMP, time)) {
-    std::snprintf(caption, sizeof caption, "%s %s", SJ("選択肢ジャンプ前に戻る(&R)"), time);
-    SetItem(m.CmReturn, true, caption);
-  } else {
-    SetItem(m.CmReturn, false);
-  }
-  if (SlotFileTime(SAVE_SLOT_QUICK, time)) {
-    std::snprintf(caption, sizeof caption, "%s %s", SJ("クイックロード(&1)"), time);
-    SetItem(m.MnQLoad, true, caption);
-    SetItem(m.CmQLoad, true, caption);
-  } else {
-    SetItem(m.MnQLoad, false);
-    SetItem(m.CmQLoad, false);
-  }
+  // A slot's items are on while its file is there, captioned with its time.
+  auto offer = [](int slot, const char* caption, std::initializer_list<SlotMenuItem*> items) {
+    char time[32], text[128];
+    const bool there = SlotFileTime(slot, time);
+    if (there) std::snprintf(text, sizeof text, "%s %s", caption, time);
+    for (SlotMenuItem* item : items) SetItem(*item, there, there ? text : nullptr);
+  };
+  offer(SAVE_SLOT_LAST_CHOICE, SJ("最後に選択した選択肢へ(&U)"), {&m.MnPrev, &m.CmPrev});
+  offer(SAVE_SLOT_BEFORE_JUMP, SJ("選択肢ジャンプ前に戻る(&R)"), {&m.CmReturn});
+  offer(SAVE_SLOT_QUICK, SJ("クイックロード(&1)"), {&m.MnQLoad, &m.CmQLoad});
   SetItem(m.MnQSave, true);
   SetItem(m.CmQSave, true);
 }

@@ -295,9 +295,12 @@ TEST_F(SaveSlots, RefusedLoadsLeaveTheGameAsItWas) {
       {"voice outside", withAt(3454, std::string("v_a:..\\x\0", 9)), kDamaged, ""},
       {"backlog name outside", withAt(4003 + 3918, std::string("a:b\0", 4)), kDamaged, ""},
       {"missing script", withAt(8, std::string("gone\0", 5)), "", "ファイルが存在しない scr\\gone.scr"},
+      // There, but it does not load: the game is put back as it was.
+      {"empty script", withAt(8, std::string("empty\0", 6)), "", "サイズがおかしい"},
   };
-  // The game stands at the second message's wait.
-  WriteScript("story", kStory);
+  WriteScript("empty", "");
+  std::filesystem::resize_file(dir.Path() + "/scr/empty.scr", 0);
+  // The game stands at the end of the story.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir.Path() + "/Save800.dat");
@@ -311,7 +314,12 @@ TEST_F(SaveSlots, RefusedLoadsLeaveTheGameAsItWas) {
     EXPECT_EQ(script->Position, position);
     EXPECT_EQ(script->Line, line);
     EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
-    EXPECT_EQ(Messages(), c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    if (c.error.empty()) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0].rfind(c.error, 0), 0u) << Messages()[0];
+    }
   }
   // A multi-voice list is a list, not a path with a drive.
   Put("Save800.dat", withAt(3454, std::string("v_a0001:v_b0002\0", 16)));
