@@ -19,8 +19,10 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
                SjisToUtf8(message ? message : "").c_str(), SjisToUtf8(source ? source : "").c_str());
 }
 bool NoOptionForm() { return false; }
+bool NoComForm(char*, size_t) { return false; }
 
-constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm};
+constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
+                            NoComForm};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

@@ -16,6 +16,7 @@
 //
 // Every call comes from the main thread. Texts are Shift-JIS.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,9 @@ struct THost {
   void (*ShowScriptError)(const char* scriptName, int line, const char* message, const char* sourceLine);
   // The modal option dialog "詳細設定"; true when closed with OK.
   bool (*ShowOptionForm)();
+  // The modal comment dialog "コメントの入力" of a save: `comment` (size bytes)
+  // holds the proposed comment and, after OK, the one to store. False: cancelled.
+  bool (*ShowComForm)(char* comment, size_t size);
 };
 extern THost Host;
 // The safe defaults above (tests put them back with this).
