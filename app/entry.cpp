@@ -9,11 +9,13 @@
 #include <exception>
 #include <memory>
 
+#include "app/input_script.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
 #include "dialogs/forms.h"
 #include "files/mutex.h"
 #include "platform/boxes.h"
+#include "platform/popup.h"
 #include "platform/paths.h"
 
 namespace {
@@ -36,6 +38,7 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   QApplication app(qtArgc, argv);
   app.setQuitOnLastWindowClosed(true);
   InstallBoxHookFromEnvironment();
+  InstallPopupHookFromEnvironment();
 
   // SIGTERM and SIGINT are the desktop asking the window to close (as a session
   // ending does): they go through the quit question like the close box.
@@ -58,6 +61,7 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
     form->FormCreate();
     form->Window->show();
     form->Window->activateWindow();
+    InstallInputScriptFromEnvironment(form->Window);
     form->FormShow();
     app.exec();
   } catch (const std::exception& e) {

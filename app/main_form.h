@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/popup_menu.h"
 #include "platform/winconst.h"
 #include "settings/globals.h"
 #include "settings/host.h"
@@ -45,6 +47,43 @@ class TMainForm : public TMainFormState {
   bool PopupTakesRightClick() const;
   void MnOptionClick();
   void MnTitleClick();
+
+  // The right-click menu (app/popup_menu.cpp). Refuses (true: handled, no menu)
+  // or opens the menu at the pointer and runs the chosen command (false).
+  bool FormContextPopup();
+  // The items with their visibility and captions, set anew as the menu opens.
+  std::vector<PopupMenuItem> PopupMenu1Popup();
+  void CmCancelClick();
+  void CmHideClick();
+  void MnQLoadClick();
+  void MnQSaveClick();
+  void MnNextClick();
+  void MnPrevClick();
+  void CmReturnClick();
+  void MnKeyHelpClick();
+  void MnExitClick();
+  // The option dialog's font button: the face and style of the message text.
+  void MnFontClick();
+  // The chosen font's face (Shift-JIS) and style into FontName and FontStyle;
+  // underline or strike-out keep the style. The fonts are then rebuilt.
+  void ApplyChosenFont(const char* faceSjis, bool bold, bool italic, bool underline, bool strikeOut);
+
+  // The author's commands (app/debug_commands.cpp).
+  void MnNowLineClick();
+  void MnDebugCopyClick();
+  void MnGetSp3Click();
+  void MnEditorClick();
+  void MnFlagClick();
+  void MnJumpClick();
+  void MnNextScrClick();
+  void MnMakeCgClick();
+  void MnOmakeClick();
+  // One handler for the four debug switches, told apart by the item that sent it.
+  void MnDebugRootClick(const char* sender);
+  void CmDebugSelectClick() { MnDebugRootClick("CmDebugSelect"); }
+  void CmDebugRootClick() { MnDebugRootClick("CmDebugRoot"); }
+  void CmVoiceChkClick() { MnDebugRootClick("CmVoiceChk"); }
+  void CmBackOffClick() { MnDebugRootClick("CmBackOff"); }
   void ResumeDisplay();
   // The window-mode mark of the (never shown) main menu: window mode is chosen.
   bool MnWindowChecked = true;

@@ -48,6 +48,10 @@ unsigned ShiftState(Qt::KeyboardModifiers m) {
 }  // namespace
 
 void MainWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Menu) {
+    form_->FormContextPopup();
+    return;
+  }
   // Auto-repeat presses arrive too: each re-sets the pressed bit, as on Windows.
   if (int vk = WindowsKeyCode(e->key())) form_->FormKeyDown(vk, ShiftState(e->modifiers()));
 }
@@ -72,6 +76,8 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
 void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton && e->button() != Qt::MiddleButton) return;
   form_->FormMouseUp(ButtonOf(e->button()));
+  // The mouse-up has decided the cancel bit; the menu decides for itself.
+  if (e->button() == Qt::RightButton) form_->FormContextPopup();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* e) {

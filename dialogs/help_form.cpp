@@ -1,10 +1,63 @@
 #include "dialogs/help_form.h"
 
 #include <QDialog>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <fstream>
+#include <iterator>
 
 #include "dialogs/dialog_shell.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
 
 THelpForm* HelpForm = nullptr;
 
-THelpForm::THelpForm() { dialog = MakeDialog("ヘルプ"); }
+namespace {
+// The program's path with its extension made ".hlp"; the file is CP932 text.
+QString ReadHelpText() {
+  std::string path = ProgramFolder() + "/" + ProgramBaseName() + ".hlp";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return QString::fromUtf8("ファイルが無い");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return QString::fromUtf8("ファイルが無い");
+  return QString::fromStdString(SjisToUtf8(bytes));
+}
+}  // namespace
+
+THelpForm::THelpForm() {
+  dialog = MakeDialog("キーボード説明");
+  dialog->resize(462, 336);
+  Memo1 = new QPlainTextEdit(dialog);
+  Memo1->setReadOnly(true);
+  Memo1->setFocusPolicy(Qt::ClickFocus);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QFont fixed(QString::fromUtf8("ＭＳ ゴシック"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  Memo1->setFont(fixed);
+  Memo1->setPlainText(ReadHelpText());
+  BtClose = new QPushButton(QString::fromUtf8("閉じる"), dialog);
+  BtClose->setDefault(true);
+  QObject::connect(BtClose, &QPushButton::clicked, dialog, [this] { BtCloseClick(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BtClose);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(Memo1);
+  layout->addLayout(buttons);
+}
+
 THelpForm::~THelpForm() { delete dialog; }
+
+void THelpForm::Show() {
+  dialog->setModal(false);
+  dialog->show();
+  dialog->raise();
+}
+
+void THelpForm::BtCloseClick() { dialog->close(); }
+
+std::string THelpForm::Text() const { return Memo1->toPlainText().toStdString(); }

@@ -16,6 +16,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/boxes.h"
 #include "platform/events.h"
+#include "platform/popup.h"
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
@@ -41,6 +42,11 @@ class InputTest : public ::testing::Test {
     KeyContext = 1;
     WheelUoDown = 0;
     WheelShiftUoDown = 1;
+    // The right-click menu would run a real menu: record instead.
+    SetPopupHook([this](const std::vector<PopupEntry>&) {
+      ++menusOpened;
+      return -1;
+    });
   }
   void TearDown() override {
     delete Script;
@@ -48,7 +54,9 @@ class InputTest : public ::testing::Test {
     MainForm = nullptr;
     delete form;
     SetBoxHook(nullptr);
+    SetPopupHook(nullptr);
   }
+  int menusOpened = 0;
 
   void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false) {
     QKeyEvent e(type, key, mods, QString(), repeat);

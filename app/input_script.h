@@ -1,0 +1,10 @@
+// Whole-program runs: input played to the main window at set times, so a test
+// can click, right-click and press keys in a real run without a desktop.
+#pragma once
+
+class QWidget;
+
+// $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start,
+// EVENT one of "click@X:Y", "rclick@X:Y" (window pixels) or "key@NAME" (a Qt
+// key name such as Return, Escape, Down, F2). Nothing without the variable.
+void InstallInputScriptFromEnvironment(QWidget* window);
