@@ -78,16 +78,6 @@ class SlotScreen : public MessageTest {
     LastLoadPage = LastSavePage = 0;
     MessageTest::TearDown();
   }
-  std::string File(const std::string& name) const {
-    std::ifstream in(dir.Path() + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Put(const std::string& name, const std::string& bytes) { WriteFile(dir.Path() + "/" + name, bytes); }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.Path() + "/" + name); }
-  void At(int64_t fromNow, std::function<void()> f) { message_test::g_events.emplace(Clock() + fromNow, std::move(f)); }
-  void PressAt(int64_t fromNow, uint32_t bits) {
-    At(fromNow, [bits] { InputPressedMask |= bits; });
-  }
   void PointAt(int64_t fromNow, int x, int y) {
     At(fromNow, [this, x, y] {
       script->MouseX = x;
@@ -98,12 +88,6 @@ class SlotScreen : public MessageTest {
   void ClickOn(int64_t fromNow, int x, int y) {
     PointAt(fromNow, x, y);
     PressAt(fromNow + 100, INPUT_DECIDE);
-  }
-  std::vector<uint32_t> Frame() const {
-    const uint32_t* bits = Display->FrameBits();
-    std::vector<uint32_t> out(bits, bits + SCREEN_WIDTH * SCREEN_HEIGHT);
-    for (uint32_t& p : out) p &= 0xFFFFFF;
-    return out;
   }
   // A real save of a one-message game in `slot`, with the comment given.
   void MakeSave(int slot, const char* commentUtf8) {
