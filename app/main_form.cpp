@@ -111,6 +111,18 @@ TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
   SeedEngineRandom(static_cast<uint32_t>(time(nullptr)));
   Window = new MainWindow(this);
   SetMainWindowWidget(Window);
+  // Qt reports every state (inactive, hidden, suspended); the hooks want the edges.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, Window,
+                   [this, active = QGuiApplication::applicationState() == Qt::ApplicationActive](
+                       Qt::ApplicationState state) mutable {
+                     const bool now = state == Qt::ApplicationActive;
+                     if (now == active) return;
+                     active = now;
+                     if (now)
+                       AppActivate();
+                     else
+                       AppDeactivate();
+                   });
   InstallWindowHost(this);
 }
 
@@ -346,6 +358,16 @@ void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
   if (window) Window->SetVirtualSize(1024, 600);
   PostToMainLoop([this] { ResumeDisplay(); });
   Invalidate();
+}
+
+void TMainForm::AppActivate() {
+  if (!MnWindowChecked) SwitchDisplayMode(false, false);
+  if (Script) Script->ActivationNotice = 1;
+}
+
+void TMainForm::AppDeactivate() {
+  if (!MnWindowChecked) SwitchDisplayMode(true, false);
+  if (Script) Script->ActivationNotice = 0;
 }
 
 void TMainForm::ResumeDisplay() {

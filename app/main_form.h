@@ -85,6 +85,10 @@ class TMainForm : public TMainFormState {
   void CmVoiceChkClick() { MnDebugRootClick("CmVoiceChk"); }
   void CmBackOffClick() { MnDebugRootClick("CmBackOff"); }
   void ResumeDisplay();
+  // The application's activation hooks: full screen gives way to the window while
+  // another program is in front.
+  void AppActivate();
+  void AppDeactivate();
   // The window-mode mark of the (never shown) main menu: window mode is chosen.
   bool MnWindowChecked = true;
 

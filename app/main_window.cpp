@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <algorithm>
 #include <QImage>
 #include <QPainter>
 
@@ -81,10 +80,12 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* e) {
-  // Client pixels of the surface the picture is placed in.
+  // Client pixels of the surface the picture is placed in, back through the
+  // rectangle the paint uses.
   QPointF p = e->position();
-  form_->FormMouseMove(static_cast<int>(p.x() * virtualW_ / std::max(1, width())),
-                       static_cast<int>(p.y() * virtualH_ / std::max(1, height())));
+  int32_t x = 0, y = 0;
+  ScreenToSurface(PlaceSurface(virtualW_, virtualH_, width(), height()), p.x(), p.y(), x, y);
+  form_->FormMouseMove(x, y);
 }
 
 void MainWindow::wheelEvent(QWheelEvent* e) {
@@ -109,12 +110,18 @@ void MainWindow::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::black);
     return;
   }
-  // Draw in the virtual surface's pixels; the painter scales it to the window.
-  p.scale(static_cast<double>(width()) / virtualW_, static_cast<double>(height()) / virtualH_);
+  // Draw in the virtual surface's pixels, scaled alike on both axes into the
+  // window; what the surface does not cover stays black.
+  const SurfacePlacement place = PlaceSurface(virtualW_, virtualH_, width(), height());
+  if (place.width != width() || place.height != height()) p.fillRect(rect(), Qt::black);
+  p.translate(place.left, place.top);
+  p.scale(place.factor, place.factor);
+  p.setClipRect(QRect(0, 0, virtualW_, virtualH_));
+  p.setRenderHint(QPainter::SmoothPixmapTransform, place.factor != 1.0);
   QImage frame(reinterpret_cast<const uchar*>(Display->FrameBits()), SCREEN_WIDTH, SCREEN_HEIGHT,
                SCREEN_WIDTH * 4, QImage::Format_RGB32);
   if (Direct3DMode) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform, ScaleX != 1.0f || ScaleY != 1.0f);
+    if (ScaleX != 1.0f || ScaleY != 1.0f) p.setRenderHint(QPainter::SmoothPixmapTransform);
     QRect target = Letterbox ? QRect(QPoint(Letterbox->left, Letterbox->top),
                                      QPoint(Letterbox->right - 1, Letterbox->bottom - 1))
                              : QRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);

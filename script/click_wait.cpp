@@ -29,8 +29,8 @@ void JumpScrollToTarget() {
 
 // The return cursor's fixed place, at the right end of the window.
 void FixedCursorPlace(const tagWINDOW_DEF& w, int32_t& x, int32_t& y) {
-  x = w.Geometry[0] + (w.Geometry[0] == 172 ? 941 : 961);
-  y = w.Geometry[1] + 137;
+  x = GeometrySum(w.Geometry[0], w.Geometry[0] == 172 ? 941 : 961);
+  y = GeometrySum(w.Geometry[1], 137);
 }
 
 CDIBSprite* LoadReturnCursor(const tagWINDOW_DEF& w, const char* name) {
@@ -226,7 +226,7 @@ void CScript::PlaceReturnCursor() {
   // After the text: its end lies in the text surface, which starts at (0, G1).
   const bool afterText = MessageRetPosi == 0 || (MessageRetPosi == 1 && Record->Flags[FLAG_NOVEL_MODE]);
   if (afterText && text) {
-    cursor->SetPos(text->TextEndX(), w.Geometry[1] + text->TextEndY());
+    cursor->SetPos(text->TextEndX(), GeometrySum(w.Geometry[1], text->TextEndY()));
   } else if (MessageRetPosi == 1) {
     int32_t x, y;
     FixedCursorPlace(w, x, y);

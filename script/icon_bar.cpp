@@ -98,7 +98,7 @@ int HoverSoundPosition(int icon, const tagSAVE_DATA* record) {
 
 void CScript::LoadIconBar() {
   if (!Record) return;
-  const int32_t a = Record->ActiveWindow.Geometry[0], b = Record->ActiveWindow.Geometry[1];
+  const int32_t a = GeometrySum(Record->ActiveWindow.Geometry[0], 0), b = GeometrySum(Record->ActiveWindow.Geometry[1], 0);
   char path[PARAMETER_SIZE + 16];
   auto exists = [&](const char* name) {
     PicturePath(path, sizeof path, name, ".psd");

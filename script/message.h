@@ -26,6 +26,14 @@ constexpr int SPRITE_CHOICE_FIRST = 130;
 constexpr int SPRITE_CHOICE_LAST = 329;
 
 constexpr uint32_t TEXT_WHITE = 0xFFFFFF;
+
+// Window geometry holds script and save-file numbers as they came; positions made
+// from it saturate at the whole pixels a sprite position holds (16.16 fixed point).
+constexpr int64_t GEOMETRY_LIMIT = 32767;
+constexpr int32_t GeometrySum(int64_t a, int64_t b, int64_t c = 0) {
+  const int64_t s = a + b + c;
+  return static_cast<int32_t>(s < -GEOMETRY_LIMIT ? -GEOMETRY_LIMIT : s > GEOMETRY_LIMIT ? GEOMETRY_LIMIT : s);
+}
 constexpr int32_t NAME_BUFFER_MIN = 64;
 
 // Set by the switch commands.

@@ -160,7 +160,7 @@ int CScript::CmdText(const CommandArgs&) {
         surface->SetPos(0, w.Geometry[1]);
       }
     }
-    TextX = w.Geometry[0] + w.Geometry[6];
+    TextX = GeometrySum(w.Geometry[0], w.Geometry[6]);
     TextY = w.Geometry[7];
     IndentColumn = -1;
   }
@@ -199,7 +199,7 @@ int CScript::CmdText(const CommandArgs&) {
 void CScript::DrawPageText(int redraw, uint32_t colour) {
   if (!Record) return;
   const tagWINDOW_DEF& w = Record->ActiveWindow;
-  const int32_t lineStart = w.Geometry[0] + w.Geometry[6];
+  const int32_t lineStart = GeometrySum(w.Geometry[0], w.Geometry[6]);
   int32_t size = 28, x = lineStart, y = w.Geometry[7], wait = 0;
   char text[TOKEN_SIZE] = {};
   if (redraw) {
@@ -282,7 +282,8 @@ int CScript::CmdTextSize(const CommandArgs&) {
 
 void CScript::SetTextSize(int fromRecord, int value) {
   if (!fromRecord) value = ReadNumber();
-  const int code = static_cast<uint8_t>(value - 1);
+  // Only the low byte counts; unsigned so that the lowest number wraps.
+  const int code = static_cast<uint8_t>(static_cast<uint32_t>(value) - 1u);
   const int32_t size = MessageTextSize(code);
   if (MainForm)
     MainForm->MessageFonts[1] = MainForm->CreateMessageFont(size);

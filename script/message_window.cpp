@@ -165,7 +165,7 @@ void CScript::DrawWindowFrame() {
   ReleaseWindowSprite(SPRITE_WINDOW);
   ReleaseWindowSprite(SPRITE_WINDOW_OVERLAY);
   const tagWINDOW_DEF& w = Record->ActiveWindow;
-  const int32_t x = w.Geometry[0] + w.Geometry[4], y = w.Geometry[1] + w.Geometry[5];
+  const int32_t x = GeometrySum(w.Geometry[0], w.Geometry[4]), y = GeometrySum(w.Geometry[1], w.Geometry[5]);
   char path[PARAMETER_SIZE + 16];
   if (w.Picture[0] && !IsNull(w.Picture)) {
     const char* suffix = ".bmp";
@@ -208,8 +208,9 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
       text->DrawMessage({text, nullptr, box->Bitmap(), 0, -1, 1});
     text->Release();
   }
-  const int32_t px = Record->ActiveWindow.Geometry[0] + g[0], py = Record->ActiveWindow.Geometry[1] + g[1];
-  if (box) box->SetPos(px + g[6] - (NameCentred ? len * 7 : 0), py + g[7]);
+  const int32_t px = GeometrySum(Record->ActiveWindow.Geometry[0], g[0]);
+  const int32_t py = GeometrySum(Record->ActiveWindow.Geometry[1], g[1]);
+  if (box) box->SetPos(GeometrySum(px, g[6], NameCentred ? -int64_t(len) * 7 : 0), GeometrySum(py, g[7]));
 
   // As with the window picture, an empty name (no plate defined yet) is none.
   if (!plate.Picture[0] || IsNull(plate.Picture)) return;
@@ -221,9 +222,9 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
     if (!DataFileExists(path, false)) return;
     suffix = ".psd";
   }
-  if (LoadWindowPicture(SPRITE_PLATE, plate.Picture, suffix, px + g[4], py + g[5])) FinishBoardPicture(SPRITE_PLATE);
+  if (LoadWindowPicture(SPRITE_PLATE, plate.Picture, suffix, GeometrySum(px, g[4]), GeometrySum(py, g[5]))) FinishBoardPicture(SPRITE_PLATE);
   PicturePath(path, sizeof path, plate.Picture, "_F.psd");
-  if (DataFileExists(path, true)) LoadWindowPicture(SPRITE_PLATE_OVERLAY, plate.Picture, "_F.psd", px + g[4], py + g[5]);
+  if (DataFileExists(path, true)) LoadWindowPicture(SPRITE_PLATE_OVERLAY, plate.Picture, "_F.psd", GeometrySum(px, g[4]), GeometrySum(py, g[5]));
 }
 
 int CScript::CmdSpeakerName(const CommandArgs&) {

@@ -1,5 +1,7 @@
 #include "settings/display_modes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,6 +44,27 @@ void BuildFullScreenModes(const DisplayMode& desktop, const std::vector<DisplayM
 void RestoreDesktopMode() {
   Letterbox = nullptr;
   ScaleX = ScaleY = 1.0f;
+}
+
+SurfacePlacement PlaceSurface(int32_t surfaceW, int32_t surfaceH, int32_t screenW, int32_t screenH) {
+  SurfacePlacement p;
+  if (surfaceW <= 0 || surfaceH <= 0 || screenW <= 0 || screenH <= 0) return p;
+  p.factor = std::min(static_cast<double>(screenW) / surfaceW, static_cast<double>(screenH) / surfaceH);
+  p.width = std::min(screenW, static_cast<int32_t>(std::lround(surfaceW * p.factor)));
+  p.height = std::min(screenH, static_cast<int32_t>(std::lround(surfaceH * p.factor)));
+  p.left = (screenW - p.width) / 2;
+  p.top = (screenH - p.height) / 2;
+  return p;
+}
+
+void ScreenToSurface(const SurfacePlacement& place, double x, double y, int32_t& sx, int32_t& sy) {
+  // Clamped to a little beyond any screen: the pointer can be far off the window.
+  auto map = [&](double v, int32_t origin) {
+    double s = std::floor((v - origin) / place.factor);
+    return static_cast<int32_t>(std::clamp(s, -100000.0, 100000.0));
+  };
+  sx = map(x, place.left);
+  sy = map(y, place.top);
 }
 
 std::vector<PaintBlit> GdiPaintBlits(int32_t sx, int32_t sy, int32_t screenW, int32_t screenH) {

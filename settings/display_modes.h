@@ -3,7 +3,8 @@
 // (app/display_modes.h).
 // Full screen never changes the desktop's mode: it is a frameless window over the
 // whole screen, and the listed modes are virtual surfaces of that size into which
-// the 1024x600 picture is placed, then shown scaled to the real screen.
+// the 1024x600 picture is placed, then shown on the real screen with one factor
+// for both axes (centred, black bars), so that no mode distorts the picture.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,6 +35,17 @@ extern float ScaleX, ScaleY;
 void BuildFullScreenModes(const DisplayMode& desktop, const std::vector<DisplayMode>& candidates);
 bool IsModeListed(const DisplayMode& mode, int count);
 void RestoreDesktopMode();
+
+// Where the virtual surface lies on the real screen (or window): its size times
+// `factor`, centred.
+struct SurfacePlacement {
+  double factor = 1.0;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+};
+SurfacePlacement PlaceSurface(int32_t surfaceW, int32_t surfaceH, int32_t screenW, int32_t screenH);
+// A point of the real screen in the surface's pixels; points on the bars fall
+// outside the surface.
+void ScreenToSurface(const SurfacePlacement& place, double x, double y, int32_t& sx, int32_t& sy);
 
 // One step of the GDI paint: copy a rectangle of the back buffer, or blacken one.
 struct PaintBlit {

@@ -136,8 +136,8 @@ bool CACM::ConvertAll(uint32_t* outSize) {
       if (grown > DSBSIZE_MAX) return Fail(191, MMSYSERR_ERROR);
       auto* bigger = new (std::nothrow) uint8_t[grown];
       if (!bigger) return Fail(191, MMSYSERR_ERROR);
-      memcpy(bigger, output_, made);
-      memcpy(bigger + made, spill.get(), header_.dstLengthUsed);
+      if (made) memcpy(bigger, output_, made);
+      if (header_.dstLengthUsed) memcpy(bigger + made, spill.get(), header_.dstLengthUsed);
       delete[] output_;
       output_ = bigger;
       outputSize_ = uint32_t(grown);
@@ -156,7 +156,8 @@ bool CACM::ConvertAll(uint32_t* outSize) {
 
 bool CACM::CopyOut(void* destination, uint32_t bytes) {
   if (!output_) return false;
-  memcpy(destination, output_, std::min(bytes, outputUsed_));
+  // An empty sound gives a buffer of no bytes, which may have no address.
+  if (const uint32_t n = std::min(bytes, outputUsed_)) memcpy(destination, output_, n);
   Close();
   return true;
 }
@@ -226,7 +227,7 @@ bool CACM::ConvertChunk(void* destination, uint64_t destinationOffset, uint32_t*
   }
   if (destination && destinationOffset < total_) {
     uint64_t count = std::min<uint64_t>(made, total_ - destinationOffset);
-    memcpy(destination, output_, count);
+    if (count) memcpy(destination, output_, count);
   }
   *out = made;
   return true;

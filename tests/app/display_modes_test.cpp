@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <cmath>
+#include <string>
+
 #include "app/display_modes.h"
+#include "app/main_form.h"
+#include "app/main_window.h"
+#include "fixtures/qt_app.h"
 #include "graphics/dib.h"
 #include "platform/sjis.h"
 #include "settings/settings.h"
@@ -98,4 +106,70 @@ TEST(DisplayModes, GdiPaintCopiesShiftedPictureAndBlackensBandsAndBars) {
   auto plain = GdiPaintBlits(0, 0, 1024, 600);
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0].w, 1024);
+}
+
+// Full screen on real screens of three shapes: the chosen mode's surface is
+// scaled alike on both axes and centred, so the picture keeps its shape except
+// for the stretch full type 2 asks for within the mode; the pointer comes back
+// through the same rectangles.
+TEST(DisplayModes, FullScreenKeepsTheShapeOnEveryScreenAndThePointerFollows) {
+  EnsureQtApp();
+  struct Case {
+    int screenW, screenH, fullType;
+    double left, top, right, bottom;  // the picture on the real screen
+  } cases[] = {
+      // 16:9
+      {1920, 1080, 0, 192, 90, 1728, 990},
+      {1920, 1080, 1, 39, 0, 1881, 1080},
+      {1920, 1080, 2, 0, 0, 1920, 1080},
+      // 16:10: bars above and below the mode
+      {1920, 1200, 0, 192, 150, 1728, 1050},
+      {1920, 1200, 1, 39, 60, 1881, 1140},
+      {1920, 1200, 2, 0, 60, 1920, 1140},
+      // 4:3
+      {1600, 1200, 0, 160, 225, 1440, 975},
+      {1600, 1200, 1, 32.5, 150, 1567.5, 1050},
+      {1600, 1200, 2, 0, 150, 1600, 1050},
+  };
+  TMainForm form(1, KalenoArgv(), false);
+  Direct3DMode = 1;
+  for (const Case& c : cases) {
+    const std::string at = std::to_string(c.screenW) + "x" + std::to_string(c.screenH) + " type " +
+                           std::to_string(c.fullType);
+    DisplayFullType = c.fullType;
+    EnterFullScreenMode(1280, 720);
+    ASSERT_NE(Letterbox, nullptr) << at;
+    const SurfacePlacement place = PlaceSurface(1280, 720, c.screenW, c.screenH);
+    EXPECT_DOUBLE_EQ(place.left + LetterboxRect.left * place.factor, c.left) << at;
+    EXPECT_DOUBLE_EQ(place.top + LetterboxRect.top * place.factor, c.top) << at;
+    EXPECT_DOUBLE_EQ(place.left + LetterboxRect.right * place.factor, c.right) << at;
+    EXPECT_DOUBLE_EQ(place.top + LetterboxRect.bottom * place.factor, c.bottom) << at;
+
+    // The real window: a pointer on the picture's first pixel is the letterbox's
+    // corner in the mode's pixels; one on the top-left bar lies outside it.
+    form.Window->setFixedSize(c.screenW, c.screenH);
+    form.Window->SetVirtualSize(1280, 720);
+    auto move = [&](QPointF p) {
+      QMouseEvent e(QEvent::MouseMove, p, form.Window->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(form.Window, &e);
+    };
+    move(QPointF(std::ceil(c.left), std::ceil(c.top)));
+    EXPECT_EQ(form.MouseX, LetterboxRect.left) << at;
+    EXPECT_EQ(form.MouseY, LetterboxRect.top) << at;
+    move(QPointF(c.right - 1, c.bottom - 1));
+    EXPECT_EQ(form.MouseX, LetterboxRect.right - 1) << at;
+    EXPECT_EQ(form.MouseY, LetterboxRect.bottom - 1) << at;
+    if (c.left > 0 || c.top > 0) {
+      move(QPointF(0, 0));
+      EXPECT_TRUE(form.MouseX < LetterboxRect.left || form.MouseY < LetterboxRect.top) << at;
+    }
+  }
+  // A window: the surface is the window, one to one.
+  RestoreDesktopMode();
+  const SurfacePlacement window = PlaceSurface(1024, 600, 1024, 600);
+  EXPECT_EQ(window.factor, 1.0);
+  EXPECT_EQ(window.left, 0);
+  EXPECT_EQ(window.width, 1024);
+  Direct3DMode = 0;
+  DisplayFullType = 0;
 }

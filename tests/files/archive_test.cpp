@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/arc_file.h"
+#include "files/scramble.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/temp_dir.h"
 
@@ -177,4 +178,29 @@ TEST_F(ArchiveTest, BrokenArchivesAreRefusedCleanly) {
   ASSERT_TRUE(arc.Find("x\\far"));
   EXPECT_FALSE(arc.EntryWithinFile());
   EXPECT_EQ(ReadCurrent(arc), "");
+}
+
+// Worked by hand from the archive format and the default data key "KALENO!"
+// (4B 41 4C 45 4E 4F 21): one entry at 48, 5 bytes, named "a.scr", its index
+// exclusive-or'ed with the key from the index's first byte; a marked script with
+// the key from its second byte. Every other fixture is made by the engine's own
+// scrambler, so only this catches a wrong key schedule.
+TEST_F(ArchiveTest, TheDefaultKeyReadsBytesScrambledByHand) {
+  if (std::string(KALENO_SCRAMBLE_KEY_HEX) != "4B414C454E4F21") GTEST_SKIP() << "built with another data key";
+  const unsigned char index[32] = {0x7B, 0x41, 0x4C, 0x45, 0x4B, 0x4F, 0x21, 0x4B, 0x20, 0x62, 0x36,
+                                   0x2D, 0x3D, 0x21, 0x4B, 0x41, 0x4C, 0x45, 0x4E, 0x4F, 0x21, 0x4B,
+                                   0x41, 0x4C, 0x45, 0x4E, 0x4F, 0x21, 0x4B, 0x41, 0x4C, 0x45};
+  std::string archive("\x01\0\0\0", 4);
+  archive += std::string(12, '\0');
+  archive += std::string(reinterpret_cast<const char*>(index), sizeof index);
+  archive += "hello";
+  WriteFile("hand.dat", archive);
+  CArcFile arc;
+  ASSERT_TRUE(arc.Open("hand.dat", true));
+  EXPECT_EQ(FindAndRead(arc, "scr\\A.SCR"), "hello");
+
+  // "Xab": 'a' ^ 4B, 'b' ^ 41.
+  uint8_t script[] = {'X', 0x2A, 0x23};
+  DescrambleScript(script, sizeof script);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(script), sizeof script), "Nab");
 }

@@ -70,6 +70,11 @@ TEST_F(CFileTest, WriteOpenFailuresLeaveTheObjectClosed) {
     EXPECT_FALSE(f.Open("ro.dat", GENERIC_WRITE));
     EXPECT_FALSE(f.IsOpen());
   }
+  // A folder in place of the file fails for root too.
+  fs::create_directory("folder.dat");
+  EXPECT_FALSE(f.Open("folder.dat", GENERIC_WRITE));
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_TRUE(fs::is_directory("folder.dat"));
   // Outside the program folder nothing is written or deleted.
   EXPECT_FALSE(f.Open("..\\escape.dat", GENERIC_WRITE));
   EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / "escape.dat"));
@@ -77,23 +82,45 @@ TEST_F(CFileTest, WriteOpenFailuresLeaveTheObjectClosed) {
 }
 
 TEST_F(CFileTest, TimeStampsRoundTripInLocalTime) {
-  CFile f;
-  ASSERT_TRUE(f.Open("pic.bmp", GENERIC_READ | GENERIC_WRITE));
-  ASSERT_TRUE(f.SetTimeStamp(19990101, 0));
-  int32_t d = 0, t = 1;
-  ASSERT_TRUE(f.GetTimeStamp(&d, &t));
-  EXPECT_EQ(d, 19990101);
-  EXPECT_EQ(t, 0);
-  ASSERT_TRUE(f.SetTimeStamp(20261217, 140709));
-  ASSERT_TRUE(f.GetTimeStamp(&d, &t));
-  EXPECT_EQ(d, 20261217);
-  EXPECT_EQ(t, 14 * 10000 + 7 * 100 + 9);
-  char text[17];
-  ASSERT_TRUE(f.GetTimeText(text));
-  EXPECT_STREQ(text, "2026/12/17 14:07");
-  f.Close();
-  EXPECT_TRUE(CFile::Delete("PIC.BMP"));
-  EXPECT_FALSE(fs::exists("pic.bmp"));
+  // UTC hides a zone mix-up; Tokyo is ahead of it, New Zealand keeps summer time
+  // in December.
+  const char* oldTz = getenv("TZ");
+  const std::string keep = oldTz ? oldTz : "";
+  struct Zone {
+    const char* tz;
+    int64_t utcOffset;  // seconds east of UTC on both dates below
+  } zones[] = {{"UTC0", 0}, {"JST-9", 9 * 3600}, {"NZST-12NZDT,M9.5.0,M4.1.0/3", 13 * 3600}};
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.tz);
+    setenv("TZ", z.tz, 1);
+    tzset();
+    CFile f;
+    ASSERT_TRUE(f.Open("pic.bmp", GENERIC_READ | GENERIC_WRITE));
+    ASSERT_TRUE(f.SetTimeStamp(19990101, 0));
+    int32_t d = 0, t = 1;
+    ASSERT_TRUE(f.GetTimeStamp(&d, &t));
+    EXPECT_EQ(d, 19990101);
+    EXPECT_EQ(t, 0);
+    // 1999-01-01 00:00 local is 915148800 seconds after the epoch in UTC.
+    struct stat st {};
+    ASSERT_EQ(stat("pic.bmp", &st), 0);
+    EXPECT_EQ(static_cast<int64_t>(st.st_mtime), 915148800 - z.utcOffset);
+    ASSERT_TRUE(f.SetTimeStamp(20261217, 140709));
+    ASSERT_TRUE(f.GetTimeStamp(&d, &t));
+    EXPECT_EQ(d, 20261217);
+    EXPECT_EQ(t, 14 * 10000 + 7 * 100 + 9);
+    char text[17];
+    ASSERT_TRUE(f.GetTimeText(text));
+    EXPECT_STREQ(text, "2026/12/17 14:07");
+    f.Close();
+    EXPECT_TRUE(CFile::Delete("PIC.BMP"));
+    EXPECT_FALSE(fs::exists("pic.bmp"));
+  }
+  if (oldTz)
+    setenv("TZ", keep.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST(ShowSystemError, ComposesTheTwoLinesAndCaption) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <climits>
 #include <filesystem>
@@ -204,6 +207,21 @@ TEST_F(ReadListTest, SavingNeverDamagesTheOldFile) {
     fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_FALSE(list->Save("SaveXXX.dat"));
     fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(ReadFile("SaveXXX.dat"), old);
+  }
+  {
+    // A file-size limit stops the write half way, for root too.
+    for (int i = 0; i < 8; ++i) LoadScript(*list, ("scr\\long-script-name-" + std::to_string(i) + ".scr").c_str(), 3);
+    rlimit oldLimit{};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = oldLimit;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = list->Save("SaveXXX.dat");
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFile("SaveXXX.dat"), old);
   }
   fs::create_directory("Blocked.dat");

@@ -59,17 +59,13 @@ TEST(Startup, SecondInstanceOfEitherProgramEndsAtOnceWithCode1) {
   g.Write("scr/_Open.scr", "");
   int first = g.Start();
   ASSERT_TRUE(WaitForBoxes(g, 1));
-  size_t before = g.Boxes().size();
+  // The second instances keep a box log of their own: it must stay empty.
+  const std::string secondLog = g.Path() + "/second-boxes.log";
   for (bool gdi : {false, true}) {
-    auto r = g.Run({}, "", gdi, 10000);
+    auto r = g.Run({}, "", gdi, 10000, {"KALENO_BOX_LOG=" + secondLog});
     EXPECT_EQ(r.exitCode, 1) << (gdi ? "kaleno_gdi" : "kaleno");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  WaitForBoxes(g, 3, 5000);
-  // The second instances showed nothing; the first went on undisturbed.
-  size_t after = g.Boxes().size();
-  EXPECT_GE(after, before);
-  EXPECT_LE(after, 5u);
+  EXPECT_FALSE(g.Exists("second-boxes.log") && !g.Read("second-boxes.log").empty()) << g.Read("second-boxes.log");
   // A killed first instance frees the name.
   kill(first, SIGKILL);
   WaitProgram(first, 5000);

@@ -191,10 +191,13 @@ TEST_F(MessageText, KeyLeavesThePageOpenAndTheIndentGoesOn) {
 
 TEST_F(MessageText, TextSizesFollowTheMojiTable) {
   struct Case {
-    int moji, code, advance;
-  } cases[] = {{1, 0, 28}, {2, 1, 42}, {3, 2, 28}, {4, 3, 56}, {6, 5, 70}, {9, 8, 84}};
+    const char* moji;
+    int code, advance;
+  } cases[] = {{"1", 0, 28}, {"2", 1, 42}, {"3", 2, 28}, {"4", 3, 56}, {"6", 5, 70}, {"9", 8, 84},
+               // Only the low byte of the number minus one counts, even at the ends.
+               {"-2147483647-1", 255, 28}, {"2147483647", 254, 28}};
   for (const Case& c : cases) {
-    ASSERT_EQ(RunText(W0() + "moji " + std::to_string(c.moji) + "\r\n" + J("あ") + "\r\n"), 1);
+    ASSERT_EQ(RunText(W0() + "moji " + c.moji + "\r\n" + J("あ") + "\r\n"), 1);
     EXPECT_EQ(SaveData.Flags[FLAG_TEXT_SIZE], c.code) << c.moji;
     EXPECT_EQ(S(35).Advance(), c.advance) << c.moji;
     EXPECT_EQ(MessageFont(1)->height, c.advance) << c.moji;
@@ -234,6 +237,24 @@ TEST_F(MessageText, TheNamePlateShowsTheSpeaker) {
   EXPECT_EQ(S(34).Bitmap(), nullptr);
   EXPECT_EQ(script->NewPage, 1);
   EXPECT_TRUE(g_scriptErrors.empty());
+}
+
+// Window and plate numbers at the ends of their range: the places made from
+// them saturate and the page, the plate and the cursor are still laid out.
+TEST_F(MessageText, ExtremeWindowNumbersGiveFarPlacesNotOverflow) {
+  const std::string low = "-2147483647-1", high = "2147483647";
+  WritePicture("cg/plate.psd", 120, 40, 0xFF202020);
+  for (const std::string& v : {low, high}) {
+    const std::string n = v + " ";
+    ASSERT_EQ(RunText("window 0 " + n + n + "1000 170 " + n + n + n + n + "NULL " + n + n + "\r\n" + "window 2 " + n + n +
+                      "0 8 " + n + n + n + n + "plate " + n + n + "\r\nname_center_on\r\nmsg2 " + J("花子") + "\r\n" +
+                      J("あい") + "\r\n"),
+              1)
+        << v;
+    EXPECT_EQ(SjisToUtf8(script->PageText), "あい\n") << v;
+    EXPECT_EQ(S(43).X(), v == low ? -32767 : 32767) << v;
+    EXPECT_EQ(S(43).Y(), v == low ? -32767 : 32767) << v;
+  }
 }
 
 TEST_F(MessageText, TheSpeakerNameBufferHoldsAWholeNameEvenBeforeThePlate) {

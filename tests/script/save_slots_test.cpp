@@ -370,6 +370,47 @@ TEST_F(SaveSlots, AJumpAheadStopsAtUnreadTextAndRGoesBack) {
   EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
+TEST_F(SaveSlots, AJumpAheadStopsAtTheChoiceAndTheLastChoiceComesBack) {
+  SelectJumpYesNo = 0;
+  WritePicture("cg/sel.psd", 700, 40, 0xFF204060);
+  WritePicture("cg/sel_S.psd", 700, 40, 0xFF80A0C0);
+  for (const char* side : {"L", "R", "L_S", "R_S"}) WritePicture(std::string("cg/_WinSel") + side + ".psd", 20, 40, 0xFF204060);
+  const std::string story = std::string(kWindow0) + "window_sel 1 300 0 0 0 212 10 0 0 0 0 sel 0 -4\r\n" +
+                            "bg room FADE_SET\r\nA=1\r\nvo \"\"\r\n" + J("あ") + "\r\nret\r\n" +
+                            "bg hall FADE_SET\r\nA=2\r\nvo \"\"\r\n" + J("い") + "\r\nret\r\n" +
+                            "def_sel X\r\ndef_sel Y\r\nselect2 1\r\n" +
+                            "bg room FADE_SET\r\nA=3\r\nvo \"\"\r\n" + J("う") + "\r\nret\r\n";
+  PressAt(100, INPUT_SHIFT_DOWN);
+  At(1000, [&] {
+    EXPECT_EQ(script->FastForward, 0);
+    EXPECT_EQ(script->ChoiceShown, 2) << "the choice waits";
+    EXPECT_PRED2(Near, Pixel(500, 100), kHall) << "with the scene it was reached with";
+    EXPECT_EQ(Var('A'), 2);
+  });
+  PressAt(1200, INPUT_DOWN);
+  PressAt(1300, INPUT_DECIDE);
+  // At the message after the choice: back to the last choice.
+  At(2500, [&] {
+    EXPECT_EQ(Var('A'), 3);
+    EXPECT_TRUE(Exists("Save900.dat"));
+    InputPressedMask |= INPUT_SHIFT_UP;
+  });
+  At(3500, [&] {
+    EXPECT_TRUE(Exists("Save600.dat")) << "the way back before the jump to the last choice";
+    EXPECT_PRED2(Near, Pixel(500, 100), kHall);
+    EXPECT_EQ(Var('A'), 2);
+  });
+  ClickAt(4000);
+  PressAt(4500, INPUT_DOWN);
+  PressAt(4600, INPUT_DECIDE);
+  ClickAt(5500);
+  ASSERT_EQ(RunStory(story), 1);
+  EXPECT_EQ(Var('A'), 3);
+  EXPECT_EQ(Var('S'), 1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
 TEST_F(SaveSlots, AJumpWithNothingAheadShowsTheSceneAtTheEnd) {
   MessageWindowShown = 1;
   WriteScript("story", kStory);

@@ -318,3 +318,16 @@ TEST_F(WaveTest, ASoundOnlyInTheSoundArchiveLoadsAsALooseOneWould) {
   delete WaveArc;
   WaveArc = nullptr;
 }
+
+// A copy of no bytes needs no buffer (a vector of none has no address).
+TEST_F(WaveTest, CopyingNoBytesNeedsNoBuffer) {
+  WriteWav("t.wav", BuildWave(Pcm(1, 16, 4)));
+  CACM acm;
+  WAVEFORMATEX f{};
+  uint32_t n = 0;
+  ASSERT_TRUE(acm.Open("wav\\t.wav"));
+  ASSERT_TRUE(acm.SuggestFormat(&f, sizeof f));
+  ASSERT_TRUE(acm.ConvertAll(&n));
+  EXPECT_EQ(n, 8u);
+  EXPECT_TRUE(acm.CopyOut(nullptr, 0));
+}
