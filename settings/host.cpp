@@ -21,9 +21,10 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
 bool NoOptionForm() { return false; }
 // Without a window the program runs windowed; a failure has nobody to tell.
 bool SaveSettingsQuietly() { return SaveSettingsFile(true); }
+bool NoComForm(char*, size_t) { return false; }
 
 constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
-                             NoRequest, NoRequest, SaveSettingsQuietly};
+                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }
