@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_support.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
@@ -39,14 +40,7 @@ uint32_t Character(int x, int y) {
   return a << 24 | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x60;
 }
 
-void SetUpScene(bool direct3d) {
-  static CDIB dib;
-  SetPresentHook([] {});
-  DisplayDrawWait = 4;
-  MmxEnabled = 1;
-  dib.Init(nullptr, !direct3d);
-  Display = &dib;
-  CreateSprites();
+void SetUpScene() {
   Picture(0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, [](int x, int y) { return 0xFF000000u | uint32_t(x ^ y); });
   Picture(10, 400, 600, 0, 0, Character);
   Picture(12, 400, 600, 312, 0, Character);
@@ -58,21 +52,13 @@ void SetUpScene(bool direct3d) {
     });
 }
 
-void TearDownScene() {
-  DeleteSprites();
-  Display->Release();
-  Display = nullptr;
-  Direct3DMode = 0;
-  SetPresentHook(nullptr);
-}
-
 void BM_Frame(benchmark::State& state) {
-  SetUpScene(state.range(0) != 0);
+  bench::DisplayScope display(state.range(0) != 0);
+  SetUpScene();
   for (auto _ : state) {
     Display->RunFrame(false, false);
     benchmark::DoNotOptimize(Display->FrameBits());
   }
-  TearDownScene();
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->ArgName("direct3d")->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench_support.h"
 #include "fixtures/psd_writer.h"
 #include "graphics/bitmap.h"
 #include "graphics/dib.h"
@@ -18,39 +19,10 @@
 namespace {
 
 constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
-constexpr size_t PAGE_BYTES = size_t(W) * H * 4;
-
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds of one page memcpy: the best of many runs.
-double MemcpyNs() {
-  static double ns = [] {
-    std::vector<uint32_t> a(W * H, 1), b(W * H);
-    double best = 1e18;
-    for (int i = 0; i < 200; ++i) {
-      auto t0 = Clock::now();
-      std::memcpy(b.data(), a.data(), PAGE_BYTES);
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-    }
-    return best;
-  }();
-  return ns;
-}
-
-// Runs `body` per iteration and reports its mean time against the memcpy.
-template <class F>
-void Measure(benchmark::State& state, F body) {
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    body();
-    total += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PAGE_BYTES));
-  state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpyNs();
-}
+using bench::Measure;
+using bench::MemcpyNs;
+using bench::PAGE_BYTES;
+using Clock = bench::Clock;
 
 std::vector<uint32_t> PatternPage(bool alpha) {
   std::vector<uint32_t> page(W * H);

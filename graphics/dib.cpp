@@ -63,6 +63,14 @@ void ClearRows(uint32_t* bits, int32_t from, int32_t to) {
   FillPixels(bits + from * SCREEN_WIDTH, 0, 0, 0, 0, SCREEN_WIDTH, to - from, SCREEN_WIDTH * 4);
 }
 
+void ShowSlotSprites(bool show) {
+  if (!g_link.slotToObject) return;
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    int32_t object = g_link.slotToObject(slot);
+    if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
+  }
+}
+
 bool HoldsRenderTarget(const CDIBSprite* s) {
   const CDIBitmap* b = s ? s->Bitmap() : nullptr;
   const CTexture* t = b ? b->Texture(0) : nullptr;
@@ -208,10 +216,7 @@ bool CDIB::ComposeGdi() {
   return true;
 }
 
-bool CDIB::PresentDirect3D(bool advance) {
-  if (frozen_) return true;
-  if (!IsReady()) return false;
-  if (snapshotEnabled_) TakeSnapshot();
+bool CDIB::DeviceReadyForFrame() {
   HRESULT state = device_->TestCooperativeLevel();
   while (state != D3D_OK) {
     if (!device_->IsUsable()) {
@@ -227,22 +232,60 @@ bool CDIB::PresentDirect3D(bool advance) {
     SleepMs(100);
     state = device_->TestCooperativeLevel();
   }
+  return true;
+}
+
+void CDIB::CaptureFrame() {
+  if (!FrameCapture) return;
+  // 60 frames a second become 30 pictures, named by second and picture.
+  if (FrameCaptureCount % 2 == 0) {
+    int32_t n = FrameCaptureCount / 2;
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d_%02d.bmp", static_cast<int>(n / 30), static_cast<int>(n % 30));
+    SaveScreenshot(name);
+  }
+  ++FrameCaptureCount;
+}
+
+bool CDIB::PresentDirect3D(bool advance) {
+  if (frozen_) return true;
+  if (!IsReady()) return false;
+  if (snapshotEnabled_) TakeSnapshot();
+  if (!DeviceReadyForFrame()) return false;
   if (device_->Clear(0xFF000000u) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
   DrawLayers(advance);
   // Drawn last and always advancing: the debug frame-rate text.
   if (Sprites[TOP_SPRITE]) Sprites[TOP_SPRITE]->Draw(0, 0, true);
   if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return true;
   PresentFrameToWindow();
-  if (FrameCapture) {
-    // 60 frames a second become 30 pictures, named by second and picture.
-    if (FrameCaptureCount % 2 == 0) {
-      int32_t n = FrameCaptureCount / 2;
-      char name[32];
-      std::snprintf(name, sizeof name, "%04d_%02d.bmp", static_cast<int>(n / 30), static_cast<int>(n % 30));
-      SaveScreenshot(name);
-    }
-    ++FrameCaptureCount;
+  CaptureFrame();
+  return true;
+}
+
+bool CDIB::PresentPicture(const uint32_t* pixels, int32_t pitchBytes) {
+  if (!pixels || pitchBytes < SCREEN_WIDTH * 4) return false;
+  if (!WaitFrameTime(true)) return true;
+  lastFrameTime_ = TickCount();
+  if (frozen_) return true;
+  if (!IsReady()) return false;
+  auto row = [pixels, pitchBytes](int32_t y) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                             static_cast<size_t>(y) * static_cast<size_t>(pitchBytes));
+  };
+  if (!Direct3DMode) {
+    uint32_t* bits = backBuffer_->Bits(0);
+    if (!bits) return false;
+    if (bits != pixels) CopyScreen(bits, SCREEN_WIDTH * 4, pixels, pitchBytes);
+    PresentFrameToWindow();
+    return true;
   }
+  if (!DeviceReadyForFrame()) return false;
+  if (device_->SetRenderTarget(nullptr) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
+  for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+    std::memcpy(device_->TargetRow(y), row(y), static_cast<size_t>(SCREEN_WIDTH) * 4);
+  if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return true;
+  PresentFrameToWindow();
+  CaptureFrame();
   return true;
 }
 
@@ -302,6 +345,12 @@ void CDIB::Freeze(bool on) {
 
 void CDIB::RequestSnapshot(bool enable, int32_t layer) {
   if (Direct3DMode) {
+    // Switching off brings the live scene back: the last flattened copy would
+    // otherwise stand frozen in place of the slots.
+    if (!enable && snapshotEnabled_) {
+      ShowSlotSprites(true);
+      if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
+    }
     snapshotEnabled_ = enable;
     snapshotLayer_ = layer;
     return;
@@ -315,13 +364,7 @@ void CDIB::RequestSnapshot(bool enable, int32_t layer) {
 bool CDIB::TakeSnapshot() {
   CDIBSprite* capture = Sprites[CAPTURE_LAYER];
   if (!capture) return false;
-  auto showSlots = [](bool show) {
-    if (!g_link.slotToObject) return;
-    for (int32_t slot = 0; slot < 8; ++slot) {
-      int32_t object = g_link.slotToObject(slot);
-      if (object >= 0 && object < SPRITE_COUNT && Sprites[object]) Sprites[object]->Show(show);
-    }
-  };
+  auto showSlots = ShowSlotSprites;
   CDIBSprite* layer = snapshotLayer_ >= 0 && snapshotLayer_ < SPRITE_COUNT ? Sprites[snapshotLayer_] : nullptr;
   showSlots(true);
   if (layer) layer->Show(false);

@@ -53,9 +53,20 @@ class CDIB {
   // The picture the main window shows: 1024x600 pixels (B, G, R, A), pitch 1024.
   const uint32_t* FrameBits() const;
 
+  // Shows one whole 1024x600 picture (B, G, R, A; rows top-down, `pitchBytes`
+  // apart) as the frame in either mode, in place of the sprites: the frame is
+  // paced as RunFrame paces it, the picture becomes what FrameBits() gives and
+  // the window shows it (GDI with the shake, as always). No sprite advances.
+  // False when the display is not ready; while frozen nothing is shown.
+  bool PresentPicture(const uint32_t* pixels, int32_t pitchBytes = SCREEN_WIDTH * 4);
+
  private:
   bool CreateDirect3D();
   bool WaitFrameTime(bool waitFullFrame);
+  // Direct3D: waits out a lost device; false when this frame may not draw.
+  bool DeviceReadyForFrame();
+  // Direct3D: the frame capture of a presented frame.
+  void CaptureFrame();
   void AdvanceScroll();
   bool ComposeGdi();
   // Around a device reset: what lives in the default pool goes, then comes back.

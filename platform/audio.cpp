@@ -139,6 +139,7 @@ void AudioDevice::Release() {
       b->playing_ = false;
     }
     buffers_.clear();
+    pulls_.clear();
   }
   StopSdlAudio();
   delete this;
@@ -216,6 +217,18 @@ AudioBuffer* AudioDevice::CreateBuffer(const WAVEFORMATEX& f, uint32_t bytes, ui
   return b;
 }
 
+int AudioDevice::AddPullSource(AudioPull pull) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int id = nextPull_++;
+  pulls_.emplace_back(id, std::move(pull));
+  return id;
+}
+
+void AudioDevice::RemovePullSource(int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(pulls_, [id](const auto& p) { return p.first == id; });
+}
+
 uint64_t AudioDevice::MixedFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
   return mixed_;
@@ -248,6 +261,7 @@ void AudioDevice::MixLocked(uint8_t* out, uint32_t frames) {
   for (AudioBuffer* b : buffers_)
     // A buffer being written in place is left out of the mix until it is unlocked.
     if (b->playing_ && b->directLocks_ == 0) MixBuffer(b, acc_.data(), frames);
+  for (auto& [id, pull] : pulls_) pull(acc_.data(), frames, rate_);
   for (uint32_t i = 0; i < frames; ++i) {
     float l = acc_[2 * i] * masterGain_, r = acc_[2 * i + 1] * masterGain_;
     if (channels_ == 1) l = (l + r) * 0.5f;
@@ -394,3 +408,38 @@ bool AudioBuffer::GetVolume(int32_t* volume) {
   *volume = volume_;
   return true;
 }
+
+// ---- queue ----
+
+AudioQueue::AudioQueue(AudioDevice* device) : device_(device), state_(std::make_shared<State>()) {
+  if (!device_) return;
+  std::shared_ptr<State> st = state_;
+  id_ = device_->AddPullSource([st](float* acc, uint32_t frames, int) {
+    std::lock_guard<std::mutex> lock(st->mutex);
+    const size_t available = (st->samples.size() - st->read) / 2;
+    const size_t n = std::min<size_t>(frames, available);
+    const int16_t* p = st->samples.data() + st->read;
+    for (size_t i = 0; i < 2 * n; ++i) acc[i] += float(p[i]);
+    st->read += 2 * n;
+    // Played samples are dropped once they make up most of the store.
+    if (st->read > 65536 && st->read * 2 > st->samples.size()) {
+      st->samples.erase(st->samples.begin(), st->samples.begin() + std::ptrdiff_t(st->read));
+      st->read = 0;
+    }
+  });
+}
+
+AudioQueue::~AudioQueue() {
+  if (device_) device_->RemovePullSource(id_);
+}
+
+void AudioQueue::Write(const int16_t* samples, uint32_t frames) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->samples.insert(state_->samples.end(), samples, samples + size_t(frames) * 2);
+}
+
+uint32_t AudioQueue::Queued() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return uint32_t((state_->samples.size() - state_->read) / 2);
+}
+

@@ -6,8 +6,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/acm.h"
@@ -42,6 +44,11 @@ using AudioDeviceCallback = std::function<bool(const char* id, const char* descr
 void EnumerateAudioDevices(const AudioDeviceCallback& callback);
 
 class AudioDevice;
+
+// A sound made as it plays (a synthesiser, a decoder's queue): the mixer asks it
+// on the audio thread, under the device's lock, to add `frames` stereo frames at
+// `rate` into `acc` (16-bit sample scale).
+using AudioPull = std::function<void(float* acc, uint32_t frames, int rate)>;
 
 class AudioBuffer {
  public:
@@ -108,6 +115,11 @@ class AudioDevice {
   uint64_t MixedFrames();
   int OutputRate() const { return rate_; }
 
+  // Pull sources, mixed after the buffers. Once RemovePullSource returns, the
+  // source is not called again; a released device drops its sources.
+  int AddPullSource(AudioPull pull);
+  void RemovePullSource(int id);
+
  private:
   friend class AudioBuffer;
   AudioDevice() = default;
@@ -126,6 +138,32 @@ class AudioDevice {
   float masterGain_ = 1.f;
   std::mutex mutex_;
   std::vector<AudioBuffer*> buffers_;
+  std::vector<std::pair<int, AudioPull>> pulls_;
+  int nextPull_ = 1;
   std::vector<float> acc_;
   uint64_t mixed_ = 0;
 };
+
+// 16-bit stereo frames at the device's output rate, written by the engine and
+// played in order by the mixer; while nothing is queued the queue is silent.
+class AudioQueue {
+ public:
+  explicit AudioQueue(AudioDevice* device);
+  ~AudioQueue();
+  AudioQueue(const AudioQueue&) = delete;
+  AudioQueue& operator=(const AudioQueue&) = delete;
+  void Write(const int16_t* samples, uint32_t frames);
+  // Frames written and not yet played.
+  uint32_t Queued();
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::vector<int16_t> samples;
+    size_t read = 0;
+  };
+  AudioDevice* device_;
+  int id_ = 0;
+  std::shared_ptr<State> state_;
+};
+

@@ -24,3 +24,15 @@ bool CtrlKeyDown() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
 }
+
+namespace {
+bool (*g_leftButtonHook)() = nullptr;
+}
+
+void SetLeftButtonHook(bool (*hook)()) { g_leftButtonHook = hook; }
+
+bool LeftButtonDown() {
+  if (g_leftButtonHook) return g_leftButtonHook();
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::mouseButtons() & Qt::LeftButton;
+}

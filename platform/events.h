@@ -11,3 +11,6 @@ void PostToMainLoop(std::function<void()> fn);
 // replace the answer.
 bool CtrlKeyDown();
 void SetCtrlKeyHook(bool (*hook)());
+// The left mouse button is down now. Tests may replace the answer.
+bool LeftButtonDown();
+void SetLeftButtonHook(bool (*hook)());

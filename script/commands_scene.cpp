@@ -19,15 +19,6 @@
 #include "script/script.h"
 
 namespace {
-constexpr int FLAG_ALTERNATIVE_PICTURES = 101;
-constexpr int FLAG_DEFAULT_LEFT = FLAG_DEFAULT_X;
-constexpr int FLAG_DEFAULT_CENTRE = FLAG_DEFAULT_X + 2;
-constexpr int FLAG_DEFAULT_RIGHT = FLAG_DEFAULT_X + 4;
-constexpr int FLAG_DEFAULT_LEFT3 = FLAG_DEFAULT_X + 6;
-constexpr int FLAG_DEFAULT_RIGHT3 = FLAG_DEFAULT_X + 8;
-
-int32_t DefaultX(int flag) { return SaveData.FlagI16(flag); }
-
 void ClearSlotNames(std::initializer_list<int32_t> slots) {
   for (int32_t slot : slots) SaveData.SlotName[slot][0] = 0;
 }
@@ -40,13 +31,6 @@ void ReleaseSprites(std::initializer_list<int32_t> objects) {
 bool IsOutTransition(const char* t) {
   return std::strcmp(t, FADE_OUT) == 0 || std::strcmp(t, SCROLL_LEFT_OUT) == 0 ||
          std::strcmp(t, SCROLL_RIGHT_OUT) == 0;
-}
-
-// With F101 = 1 a character picture starting with a lower-case t or f is shown
-// in its alternative form: the fifth character becomes z.
-void ApplyAlternativePicture(char* name) {
-  if (SaveData.Flags[FLAG_ALTERNATIVE_PICTURES] != 1) return;
-  if ((name[0] == 't' || name[0] == 'f') && std::strlen(name) >= 5) name[4] = 'z';
 }
 
 // "&Fn": the text kept in the flag bytes from Fn on, up to a zero byte, the end

@@ -70,6 +70,13 @@ void SwapSpriteOrder(int32_t a, int32_t b) {
   std::swap(Sprites[a], Sprites[b]);
 }
 
+int32_t DefaultX(int flag) { return SaveData.FlagI16(flag); }
+
+void ApplyAlternativePicture(char* name) {
+  if (SaveData.Flags[FLAG_ALTERNATIVE_PICTURES] != 1) return;
+  if ((name[0] == 't' || name[0] == 'f') && std::strlen(name) >= 5) name[4] = 'z';
+}
+
 namespace {
 // A sprite of the table, or null for an index outside it.
 CDIBSprite* SpriteAt(int32_t index) { return index >= 0 && index < SPRITE_COUNT ? Sprites[index] : nullptr; }

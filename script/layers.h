@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "script/save_data.h"
+
 // Transition keywords, compared exactly.
 constexpr const char* FADE_SET = "FADE_SET";
 constexpr const char* FADE_NONE = "FADE_NONE";
@@ -55,3 +57,21 @@ void MapCentreObject(int32_t& object, uint8_t centreMode);
 // The two sprites trade drawing places.
 void SwapSpriteOrder(int32_t a, int32_t b);
 
+class CDIBitmap;
+// Copies a page of the source into page 0 of the destination row by row, each
+// through its own pitch, over the destination's size (clipped to the source's).
+bool CopyBitmapRows(CDIBitmap* destination, CDIBitmap* source, int sourcePage = 0);
+
+
+// Default x of the character positions: the i16 cells def_sp_* set.
+constexpr int FLAG_DEFAULT_LEFT = FLAG_DEFAULT_X;
+constexpr int FLAG_DEFAULT_CENTRE = FLAG_DEFAULT_X + 2;
+constexpr int FLAG_DEFAULT_RIGHT = FLAG_DEFAULT_X + 4;
+constexpr int FLAG_DEFAULT_LEFT3 = FLAG_DEFAULT_X + 6;
+constexpr int FLAG_DEFAULT_RIGHT3 = FLAG_DEFAULT_X + 8;
+int32_t DefaultX(int flag);
+
+// With F101 = 1 a character picture starting with a lower-case t or f is shown
+// in its alternative form: the fifth character becomes z.
+constexpr int FLAG_ALTERNATIVE_PICTURES = 101;
+void ApplyAlternativePicture(char* name);

@@ -352,15 +352,19 @@ int CScript::CmdClearPage(const CommandArgs&) {
 
 int CScript::CmdWindowSwitch(const CommandArgs& args) {
   SkipWord();
+  SwitchMessageWindow(args.n[1] != 0);
+  return 1;
+}
+
+void CScript::SwitchMessageWindow(bool on) {
   uint8_t& off = Record->Flags[FLAG_WINDOW_OFF];
-  if (!args.n[1] && off == 0) {
+  if (!on && off == 0) {
     off = 1;
     SaveRestoreWindowObjects(3);
-  } else if (args.n[1] && off == 1) {
+  } else if (on && off == 1) {
     off = 0;
     SaveRestoreWindowObjects(1);
   }
-  return 1;
 }
 
 int CScript::CmdAutoReturn(const CommandArgs& args) {

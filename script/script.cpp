@@ -12,7 +12,10 @@ CScript::CScript() {
   MessageWindowShown = 0;
 }
 
-CScript::~CScript() { FreeBuffers(); }
+CScript::~CScript() {
+  ReleaseMidi();
+  FreeBuffers();
+}
 
 void CScript::FreeBuffers() {
   Reset();

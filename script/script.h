@@ -6,6 +6,8 @@
 struct tagSAVE_DATA;
 struct CommandArgs;
 class CList;
+class CDIBitmap;
+class MidiPlayer;
 
 constexpr int CHOICE_MAX = 10;
 constexpr int PAGE_TEXT_SIZE = 2000;
@@ -210,6 +212,45 @@ class CScript {
   static bool InstallDisplayGameLink();
   bool DisplayLinkInstalled = InstallDisplayGameLink();
 
+  // ---- colour, sprite groups and the pair cross-fade (commands_tint.cpp, pair_crossfade.cpp) ----
+  int CmdSetHsv(const CommandArgs& args);
+  int CmdSetRgb(const CommandArgs& args);    // n = {kind, index}: kind 0 set_rgb4, 1 the background tints
+  int CmdSpx(const CommandArgs& args);
+  int CmdSp1Mode(const CommandArgs& args);
+  int CmdSpGroup(const CommandArgs& args);   // n = {count, slot}, text = {transition}
+  // The group cross-fade of the centre, left and right pairs: a null picture
+  // leaves its pair, an empty one takes it away. False when the program closes.
+  bool CrossfadeSpritePairs(const char* centrePicture, int32_t centreX, const char* leftPicture, int32_t leftX,
+                            const char* rightPicture, int32_t rightX);
+  // Whether the pair can blend pixel by pixel: both hold pictures of one size at
+  // one x. The union of their opaque boxes comes back in box (x, y, w, h).
+  bool MatchLayerPair(int32_t object, int32_t partner, int32_t box[4]);
+  // One blended frame into the partner's page: old copy and new page at level.
+  void BlendLayerPair(int32_t level, int32_t partner, int32_t object, CDIBitmap* oldCopy, const int32_t box[4]);
+
+  // ---- screen effects (commands_effects.cpp) ----
+  // The shake offsets, then one frame: false when the frame fails.
+  bool SetScreenOffset(int32_t x, int32_t y);
+  int CmdShake(const CommandArgs& args);
+  int CmdShake2(const CommandArgs& args);
+  // One phase of a circular shake (up, left, down, right by dx or dy) held for
+  // `frames` frames; false when it was cut short or the program is closing.
+  bool HoldScreenOffset(int32_t phase, int64_t dx, int64_t dy, int32_t frames);
+  int CmdShake3(const CommandArgs& args);
+  int CmdFlash(const CommandArgs& args);     // n = {flashes, count}
+  int CmdFadeAll(const CommandArgs& args);   // n = {kind}: 0 out, 1 in, 2 and 3 white
+  // The whole screen dips to black (in: rises from it) through the overlay.
+  // False when the program is closing.
+  bool FadeAllBlack(bool in);
+  // effect, ef2 (the wipe's CmdEffect: that name belongs to the sound effects).
+  int CmdRuleWipe(const CommandArgs& args);  // n = {given}, text = {transition, level}
+  int CmdBgEffect(const CommandArgs& args);  // n = {given, on}
+  int CmdTransSp4(const CommandArgs& args);
+  int CmdFadeSp4(const CommandArgs& args);
+  int CmdBlueSky(const CommandArgs& args);
+  // The message window off (its sprites kept aside) or back on; F2046 follows.
+  void SwitchMessageWindow(bool on);
+
   // ---- sound and voice commands ----
   // Music, effects, sound waits and the loop-point table (commands_sound_music.cpp).
   int CmdMusic(const CommandArgs& args);
@@ -243,6 +284,15 @@ class CScript {
   // The script errors of the read registry's limit, once per run each.
   bool VoiceLimitShown = false;
   bool VoiceSelectLimitShown = false;
+
+  // ---- movies and MIDI ----
+  int CmdMovie(const CommandArgs& args);
+  int PlayMovie(const char* name);
+  int CmdMidi(const CommandArgs& args);
+  // Stops the MIDI music and lets its synthesiser go (at the end of the run).
+  void ReleaseMidi();
+  MidiPlayer* Midi = nullptr;         // made by the first midi that plays
+  bool MidiUnavailable = false;      // no soundfont: reported once, midi then does nothing
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.

@@ -144,6 +144,27 @@ TEST_P(DisplayDevice, SnapshotShowsTheFlattenedSceneInsteadOfTheSlots) {
   Display->RequestSnapshot(false, -1);
 }
 
+// Switching the snapshot off shows the live scene again, not its last copy.
+TEST_P(DisplayDevice, SwitchingTheSnapshotOffShowsTheSlotsAgain) {
+  DisplayGameLink link;
+  link.slotToObject = SnapshotSlots::Object;
+  SetDisplayGameLink(link);
+  Box(0, SCREEN_WIDTH, SCREEN_HEIGHT, Argb(255, 200, 0, 0), false);
+  CDIBSprite& slot = Box(14, 1, 1, Argb(255, 0, 200, 0), false, 300, 300);
+  slot.SetVelocity(65536, 0);
+  slot.SetTarget(1000, 300);
+  Display->RequestSnapshot(true, -1);
+  ASSERT_TRUE(Frame());
+  EXPECT_FALSE(S(0).IsVisible());
+  Display->RequestSnapshot(false, -1);
+  EXPECT_EQ(S(CAPTURE_LAYER).Bitmap(), nullptr);
+  EXPECT_TRUE(S(0).IsVisible());
+  EXPECT_TRUE(slot.IsVisible());
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Rgb(slot.X(), 300), 0x00C800u);  // the slot moves on, live
+  EXPECT_EQ(Rgb(301, 300), 0xC80000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DisplayDevice, ::testing::Values(true), DisplayModeName);
 
 // GDI has no snapshot pass: asking for one with a layer releases that layer.

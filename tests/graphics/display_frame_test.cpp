@@ -230,6 +230,36 @@ TEST_P(DisplayFrame, NothingIsDrawnWhileTheDisplayIsNotReady) {
   EXPECT_EQ(Display->ScrollTarget(), 0);
 }
 
+// A whole picture shown as the frame: exactly its pixels, read through its own
+// pitch, paced as a frame, with no sprite drawn or advanced; frozen shows nothing.
+TEST_P(DisplayFrame, APictureIsShownAsTheWholeFrame) {
+  CDIBSprite& s = Box(12, 2, 2, Argb(255, 9, 9, 9), false, 10, 10);
+  s.SetVelocity(65536, 0);
+  s.SetTarget(500, 10);
+  const int pitch = SCREEN_WIDTH + 7;  // pixels, padded rows
+  std::vector<uint32_t> picture(size_t(pitch) * SCREEN_HEIGHT, 0xDEADBEEFu);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x) picture[size_t(y) * pitch + x] = Argb(255, y & 0xFF, x & 0xFF, 0x33);
+  DisplayDrawWait = 3;
+  const int presented = display_test::g_presented;
+  const int64_t slept = display_test::g_slept;
+  ASSERT_TRUE(Display->PresentPicture(picture.data(), pitch * 4));
+  ASSERT_TRUE(Display->PresentPicture(picture.data(), pitch * 4));
+  EXPECT_EQ(display_test::g_slept - slept, 16);  // the second waited for its frame time
+  EXPECT_EQ(display_test::g_presented, presented + 2);
+  for (int y : {0, 10, 599})
+    for (int x : {0, 10, 11, 1023}) EXPECT_EQ(Rgb(x, y), Argb(0, y & 0xFF, x & 0xFF, 0x33)) << x << "," << y;
+  EXPECT_EQ(s.X(), 10);
+  Display->Freeze(true);
+  std::vector<uint32_t> white(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFFFFFFFFu);
+  EXPECT_TRUE(Display->PresentPicture(white.data()));
+  EXPECT_EQ(Rgb(5, 5), Argb(0, 5, 5, 0x33));
+  Display->Freeze(false);
+  EXPECT_FALSE(Display->PresentPicture(white.data(), 16));  // rows shorter than the frame
+  Direct3DLost = 1;
+  EXPECT_FALSE(Display->PresentPicture(white.data()));
+}
+
 // GDI: the letterbox band blacks out whole rows in units of 8; the dim darkens
 // only with the MMX rules.
 TEST_P(DisplayFrameGdi, MaskBandAndDim) {

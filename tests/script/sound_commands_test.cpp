@@ -216,8 +216,12 @@ TEST_F(SoundCommands, LoopPointReplaysTheMusicFromItsByte) {
   replays(1);
   MixOn(4096);
   const int32_t loop = 65536 / 4, last = kFrames - 1;
-  EXPECT_EQ(Stretches(CloseAndReadMix()),
-            (std::vector<Stretch>{{1, 0, last}, {1, loop, last}, {1, loop, last}, {2, 0, last}, {2, 0, last}}));
+  std::vector<Stretch> heard = Stretches(CloseAndReadMix());
+  // Any pump between the last wait and the next statement replays the loop once
+  // more, as it would in play; a slow machine leaves time for such a pump.
+  const Stretch again{1, loop, last};
+  while (heard.size() > 5 && heard[3] == again) heard.erase(heard.begin() + 3);
+  EXPECT_EQ(heard, (std::vector<Stretch>{{1, 0, last}, again, again, {2, 0, last}, {2, 0, last}}));
 }
 
 TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {

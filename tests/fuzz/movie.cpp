@@ -1,0 +1,73 @@
+// Movie files as the movie player opens them: random bytes (and mutations of
+// what the corpus holds) written to a file, opened through the container and
+// protocol limits, and a few pictures and some sound decoded.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+#include "tools/moviegen/movie_writer.h"
+
+namespace {
+std::string FilePath() {
+  static const std::string path = "/tmp/kaleno-fuzz-movie-" + std::to_string(getpid()) + ".mpg";
+  return path;
+}
+
+// A good clip (pictures and sound), so that mutations reach the decoders too.
+const std::string& GoodClip() {
+  static const std::string bytes = [] {
+    MovieRecipe r = FlatColourMovie({0x40C020, 0x2040C0}, 3);
+    r.width = 48;
+    r.height = 32;
+    r.toneHz = 440;
+    std::string out;
+    if (!WriteMpegMovie(FilePath(), r, nullptr)) return out;
+    if (FILE* f = std::fopen(FilePath().c_str(), "rb")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+      std::fclose(f);
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+bool WriteFile(const std::string& bytes) {
+  FILE* f = std::fopen(FilePath().c_str(), "wb");
+  if (!f) return false;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return true;
+}
+
+void PlayFile() {
+  VideoFile movie;
+  std::string error;
+  if (movie.Open(FilePath(), 64, 40, 22050, &error)) {
+    std::vector<uint32_t> picture(64 * 40);
+    for (int64_t ms = 0; ms <= 2000; ms += 250) movie.PictureAt(ms, picture.data());
+    int16_t sound[2 * 1024];
+    for (int i = 0; i < 8 && !movie.AudioEnded(); ++i) movie.ReadAudio(sound, 1024);
+    movie.PicturesEnd();
+  }
+}
+}  // namespace
+
+// Each input is played as it stands, then laid over the good clip at an offset
+// taken from its first two bytes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (WriteFile(input)) PlayFile();
+  std::string over = GoodClip();
+  if (over.empty() || size < 2) return 0;
+  const size_t at = (size_t(data[0]) << 8 | data[1]) % over.size();
+  over.replace(at, std::min(size - 2, over.size() - at), input.substr(2, over.size() - at));
+  if (WriteFile(over)) PlayFile();
+  return 0;
+}

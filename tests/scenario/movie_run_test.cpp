@@ -1,0 +1,66 @@
+// The program plays a generated movie (captured frame by frame), reports an
+// undecodable one in the second movie behaviour, and starts MIDI music; the mix
+// is recorded by SDL's disk driver.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/bmp_writer.h"
+#include "fixtures/midi_writer.h"
+#include "fixtures/wave_writer.h"
+#include "tools/moviegen/movie_writer.h"
+
+namespace {
+// The middle pixel of a captured 1024x600 24-bit BMP, as 0xRRGGBB.
+uint32_t MiddlePixel(const std::string& file) {
+  const size_t at = 54 + size_t(299) * 1024 * 3 + 512 * 3;
+  if (file.size() < at + 3) return 0xFFFFFFFF;
+  auto b = [&](size_t i) { return uint32_t(uint8_t(file[at + i])); };
+  return b(2) << 16 | b(1) << 8 | b(0);
+}
+
+}  // namespace
+
+TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
+  GameFolder g("movie-run");
+  MovieRecipe clip = FlatColourMovie({0xFF0000, 0x0000FF}, 25);
+  clip.toneHz = 440;
+  std::string error;
+  ASSERT_TRUE(WriteMpegMovie(g.Path() + "/clip.mpg", clip, &error)) << error;
+  std::mt19937 random(11);
+  std::string noise(2048, '\0');
+  for (char& c : noise) c = char(random());
+  g.Write("broken.mpg", noise);
+  g.Write("song.mid", OneNoteMidi());
+  g.Write("kaleno.ini", "[Movie]\r\nPlay=2\r\n");
+  g.Write("scr/_Open.scr",
+          "N\r\ncapture_start\r\nmovie clip\r\ncapture_end\r\nmovie broken\r\nmidi song\r\nwait 1\r\nA=1\r\n");
+  const std::string mixPath = g.Path() + "/mix.raw";
+  int pid = g.Start({"OpenDebugMode"}, "", false,
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mixPath, "SDL_DISKAUDIODELAY=2"});
+  const bool ended = WaitForBox(g, "最後まで実行しました", 30000);
+  kill(pid, SIGKILL);
+  WaitProgram(pid, 10000);
+  ASSERT_TRUE(ended);
+
+  std::vector<std::string> debug;
+  for (const BoxLine& b : g.Boxes())
+    if (b.caption == "Debug") debug.push_back(b.text);
+  ASSERT_EQ(debug.size(), 2u);
+  EXPECT_EQ(debug[0].rfind("MCIError(11330)\\nＭＣＩエラー \\n", 0), 0u) << debug[0];
+  EXPECT_NE(debug[1].find("最後まで実行しました"), std::string::npos) << debug[1];
+
+  // Captured frames are a fixed 1/60 s of the movie each: 30 pictures a second.
+  for (const char* name : {"0000_05.bmp", "0000_25.bmp"}) EXPECT_TRUE(NearRgb(MiddlePixel(g.Read(name)), 0xFF0000, 8)) << name;
+  for (const char* name : {"0001_05.bmp", "0001_25.bmp"}) EXPECT_TRUE(NearRgb(MiddlePixel(g.Read(name)), 0x0000FF, 8)) << name;
+
+  std::vector<int16_t> mix = Samples16(ReadBytes(mixPath));
+  size_t loud = 0;
+  for (int16_t v : mix) loud += std::abs(int(v)) > 6000;
+  EXPECT_GT(loud, 44100u) << "the movie's tone and the note";
+}
