@@ -150,6 +150,39 @@ void CScript::ReapplyEffects() {
   }
 }
 
+void CScript::ReloadSlotSprite(int32_t slot, bool loaded) {
+  const tagSAVE_DATA& r = SaveData;
+  const int32_t object = SlotToObject(slot);
+  CDIBSprite* sprite = WindowSprite(object);
+  if (!sprite) return;
+  sprite->Release();
+  if (MakeRain(sprite, r, slot)) return;
+  const char* name = r.SlotName[slot];
+  if (!name[0]) return;
+  char path[sizeof r.SlotName[0] + 16];
+  std::snprintf(path, sizeof path, "cg\\%s.bmp", name);
+  bool found = DataFileExists(path, true);
+  if (!found) {
+    std::snprintf(path, sizeof path, "cg\\%s.psd", name);
+    found = DataFileExists(path, true);
+  }
+  if (found)
+    sprite->LoadImage(path, false);
+  else if (DebugMakeTempData)
+    MakePlaceholderImage(object, name);
+  else
+    DataFileExists(path, false);
+  sprite->SetPos(r.SlotX[slot], r.SlotY[slot]);
+  if (slot == 0)
+    LookupTintByName(name, false);
+  else if (slot <= 3)
+    ApplyLayerTint(object, false);
+  else if (slot == 4)
+    ApplyLayerTint(object, true);
+  if (slot == 0 && DebugBackgroundOff) sprite->Show(false);
+  ApplySlotMotion(sprite, r, slot, loaded);
+}
+
 void CScript::RebuildSceneFromState() {
   if (!FastForward) return;
   FastForward = 0;
@@ -159,38 +192,7 @@ void CScript::RebuildSceneFromState() {
 
   ReleaseWindowSprite(OBJ_CENTRE_BEHIND);
   ReleaseWindowSprite(OBJ_CENTRE_FRONT);
-  const tagSAVE_DATA& r = SaveData;
-  for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
-    const int32_t object = SlotToObject(slot);
-    CDIBSprite* sprite = WindowSprite(object);
-    if (!sprite) continue;
-    sprite->Release();
-    if (MakeRain(sprite, r, slot)) continue;
-    const char* name = r.SlotName[slot];
-    if (!name[0]) continue;
-    char path[sizeof r.SlotName[0] + 16];
-    std::snprintf(path, sizeof path, "cg\\%s.bmp", name);
-    bool found = DataFileExists(path, true);
-    if (!found) {
-      std::snprintf(path, sizeof path, "cg\\%s.psd", name);
-      found = DataFileExists(path, true);
-    }
-    if (found)
-      sprite->LoadImage(path, false);
-    else if (DebugMakeTempData)
-      MakePlaceholderImage(object, name);
-    else
-      DataFileExists(path, false);
-    sprite->SetPos(r.SlotX[slot], r.SlotY[slot]);
-    if (slot == 0)
-      LookupTintByName(name, false);
-    else if (slot <= 3)
-      ApplyLayerTint(object, false);
-    else if (slot == 4)
-      ApplyLayerTint(object, true);
-    if (slot == 0 && DebugBackgroundOff) sprite->Show(false);
-    ApplySlotMotion(sprite, r, slot, false);
-  }
+  for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) ReloadSlotSprite(slot, false);
   if (Display) Display->SetScroll(SaveData.ScreenPan);
   RestartRecordSounds();
   ShowAffectionMeter(1);

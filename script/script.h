@@ -423,6 +423,9 @@ class CScript {
   bool ReplayBacklogVoice(int index, int isEntry);
   // Entry (head - distance) as the backlog page; restore 1 brings its scene back.
   bool DrawBacklogPage(int distance, int restore);
+  // The jump back to the entry at distance d (false: its script is missing and
+  // the game is put back to `before`); sprites 30..79 get `groupVisible` back.
+  bool JumpBackInBacklog(int32_t d, const bool* groupVisible, const tagSAVE_DATA& before);
 
   // ---- save files, special slots, quick save and load ----
   int CmdFlagUpdate(const CommandArgs& args);  // n = {advance}
@@ -450,6 +453,9 @@ class CScript {
   void RestartRecordSounds();
   void RedrawTextSurface(bool evenWhenEmpty);
   void ReapplyEffects();
+  // One slot's sprite made afresh from the record; `loaded` also restores its
+  // brightness and alpha and holds a finished animation on its last frame.
+  void ReloadSlotSprite(int32_t slot, bool loaded);
 
   // ---- save and load slot screen ----
   int CmdLoadSave(const CommandArgs& args);  // load, save: n = {load mode}

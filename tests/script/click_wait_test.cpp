@@ -250,7 +250,7 @@ TEST_F(ClickWait, KeysOfTheWindow) {
   EXPECT_EQ(script->PollWindowInput(1), 0);
   InputPressedMask = INPUT_SHIFT_F2;
   script->PollWindowInput(0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装の機能 backlog"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{})) << "an empty backlog does not open";
   EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save800.dat")) << "Shift+F2 saves at once";
 
   // A choice jump asks first; No (the default) does nothing.
@@ -258,7 +258,7 @@ TEST_F(ClickWait, KeysOfTheWindow) {
   InputPressedMask = INPUT_SHIFT_DOWN;
   script->PollWindowInput(0);
   EXPECT_EQ(boxes, (std::vector<std::string>{"選択肢ジャンプしますか？"}));
-  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Save600.dat"));
 }
 

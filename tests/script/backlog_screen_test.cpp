@@ -1,0 +1,272 @@
+// The backlog screen through the real interpreter on a GDI display: paging by
+// keys, wheel and buttons, the jump back that brings a message's scene, values
+// and flags back and cuts the ring, the refused jump, and the right-click menu
+// kept shut while the first voice replays.
+#include <cstring>
+#include <algorithm>
+#include <tuple>
+
+#include "fixtures/wave_writer.h"
+#include "graphics/dib.h"
+#include "graphics/picture_support.h"
+#include "message_support.h"
+#include "platform/present.h"
+#include "script/save_slots.h"
+#include "script/slot_menu.h"
+#include "script/window_sprites.h"
+#include "sound/ds.h"
+
+namespace {
+
+std::string J(const char* utf8) { return Utf8ToSjis(utf8); }
+void NoPresent() {}
+
+constexpr uint32_t kRoom = 0x204060, kHall = 0x80A0C0, kRoof = 0x30C040;
+
+// Three voiced messages, each in its own scene with its own A and F1500.
+std::string Story() {
+  std::string s = kWindow0;
+  const char* scenes[] = {"room", "hall", "roof"};
+  const char* texts[] = {"あ", "い", "う"};
+  for (int i = 0; i < 3; ++i)
+    s += std::string("bg ") + scenes[i] + " FADE_SET\r\nA=" + std::to_string(i + 1) + "\r\nF1500=" +
+         std::to_string(i + 1) + "\r\nF7=" + std::to_string(i + 1) + "\r\nvo \"\"\r\n" + J(texts[i]) + "\r\nret\r\n";
+  return s;
+}
+
+class Backlog : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    SetPresentHook(NoPresent);
+    for (auto [name, colour] : {std::pair{"room", kRoom}, {"hall", kHall}, {"roof", kRoof}})
+      WriteFile(dir.Path() + "/cg/" + name + ".bmp", MakeBmp(TestPicture(1024, 600, 0xFF000000u | colour), BmpKind::Rgb24));
+    WritePicture("cg/_WinLog.psd", 1024, 201, 0xFF101010);
+    // The buttons share one place; button b is opaque in its own 20-pixel column.
+    const char* names[] = {"_lVo", "_lCont", "_lPrev", "_lNext", "_lTop", "_lBottom", "_lClose"};
+    for (int b = 1; b <= 7; ++b) {
+      TestPicture rest(200, 20), lit(200, 20);
+      for (int y = 0; y < 20; ++y)
+        for (int x = b * 20; x < b * 20 + 16; ++x) rest.At(x, y) = 0xFF808080, lit.At(x, y) = 0xFFFFFFFF;
+      WriteFile(dir.Path() + "/cg/" + names[b - 1] + ".psd", MakePsd(LayeredPsd({rest, lit}, false)));
+    }
+    MessageReaded = 0;
+    saved_ = {LogIcon, LogWheel, LogExit, LogVoice, LogCg, LogBgm, LogWindowOff, LogLumiCancel};
+    menu_ = SlotMenu();
+    SetTextDrawHook([this](const DrawnChar& c) {
+      // Labels draw on their own line 0; the counter is the only one here.
+      if (c.code >= 0x80 || c.y != 0) return;
+      if (counters.empty() || c.x <= lastX_) counters.emplace_back();
+      counters.back() += char(c.code);
+      lastX_ = c.x;
+    });
+  }
+  void TearDown() override {
+    std::tie(LogIcon, LogWheel, LogExit, LogVoice, LogCg, LogBgm, LogWindowOff, LogLumiCancel) = saved_;
+    SetPresentHook(nullptr);
+    SlotMenu() = menu_;
+    MessageTest::TearDown();
+  }
+  void At(int64_t fromNow, std::function<void()> f) { message_test::g_events.emplace(Clock() + fromNow, std::move(f)); }
+  // The story run to its end (Ctrl passes every click wait) as scr\story.scr.
+  void RunStory() {
+    WriteScript("story", Story());
+    ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
+    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+    HoldCtrl();
+    ASSERT_EQ(Run(), 1);
+    SetCtrlKeyHook(nullptr);
+    InputHeldMask = InputPressedMask = 0;
+    ASSERT_EQ(SaveData.BacklogCount, 3);
+    counters.clear();
+  }
+  // Points at button b of the screen.
+  void PointAtButton(int b) {
+    script->MouseX = 375 + b * 20 + 4;
+    script->MouseY = 575 + 4;
+  }
+  uint32_t Pixel(int x, int y) const { return Display->FrameBits()[y * SCREEN_WIDTH + x] & 0xFFFFFF; }
+  static bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+    return true;
+  }
+  // The counters drawn, spaces left out ("1/3").
+  std::vector<std::string> Counters() const {
+    std::vector<std::string> out;
+    for (std::string c : counters) {
+      c.erase(std::remove(c.begin(), c.end(), ' '), c.end());
+      out.push_back(c);
+    }
+    return out;
+  }
+
+  std::vector<std::string> counters;
+  int32_t lastX_ = 0;
+  std::tuple<int32_t, int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t> saved_;
+  SlotMenuItems menu_;
+  RenderModeScope display_{false};
+};
+
+// Inputs of the table: a bit pressed, or a click on a button (negative b).
+constexpr uint32_t kWheelUp = INPUT_PAGE_UP, kWheelDown = INPUT_PAGE_DOWN;
+constexpr int64_t Click(int b) { return -b; }
+
+TEST_F(Backlog, PagingByKeysWheelAndButtons) {
+  struct Case {
+    const char* what;
+    int32_t logIcon, logWheel;
+    uint8_t logExit;
+    std::vector<int64_t> inputs;  // then End jumps to the page shown, unless the screen closed
+    std::vector<std::string> shown;  // pages drawn while paging
+    int32_t countAfter;  // 3 - the distance jumped to
+  } cases[] = {
+      {"wheel by message stops at the oldest", 0, 0, 1, {kWheelUp, kWheelUp, kWheelUp}, {"1/3", "2/3", "3/3"}, 0},
+      {"wheel by page draws the oldest again", 0, 1, 1, {kWheelUp, kWheelUp, kWheelUp}, {"1/3", "2/3", "3/3", "3/3"}, 0},
+      {"down pages newer, then closes on the newest", 0, 0, 1, {kWheelUp, kWheelDown, kWheelDown},
+       {"1/3", "2/3", "1/3"}, 2},
+      {"arrows are the page keys", 0, 1, 1, {INPUT_UP, INPUT_UP, INPUT_DOWN}, {"1/3", "2/3", "3/3", "2/3"}, 1},
+      {"older button by message, hidden on the oldest", 0, 1, 1, {Click(3), Click(3), Click(3)},
+       {"1/3", "2/3", "3/3"}, 0},
+      {"older and newer buttons by page", 1, 1, 1, {Click(3), Click(3), Click(4)}, {"1/3", "2/3", "3/3", "2/3"}, 1},
+      {"oldest and newest buttons", 0, 1, 1, {Click(5), Click(6)}, {"1/3", "3/3", "1/3"}, 2},
+      {"right click with LogExit jumps to the page shown", 0, 1, 1, {kWheelUp, INPUT_CANCEL}, {"1/3", "2/3"}, 1},
+      {"right click without LogExit goes to the newest", 0, 1, 0, {kWheelUp, INPUT_CANCEL}, {"1/3", "2/3"}, 2},
+      {"close button", 0, 1, 0, {kWheelUp, Click(7)}, {"1/3", "2/3"}, 2},
+  };
+  LogVoice = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveData.Reset();
+    RunStory();
+    message_test::g_events.clear();  // an End left over when the screen closed early
+    LogIcon = c.logIcon, LogWheel = c.logWheel, LogExit = c.logExit;
+    int64_t t = 100;
+    for (int64_t input : c.inputs) {
+      At(t, [this, input] {
+        if (input < 0) {
+          PointAtButton(int(-input));
+          At(50, [] { InputPressedMask |= INPUT_DECIDE; });
+        } else {
+          InputPressedMask |= uint32_t(input);
+        }
+      });
+      t += 200;
+    }
+    At(t, [] { InputPressedMask |= INPUT_END; });
+    EXPECT_TRUE(script->RunBacklogScreen());
+    // The jump draws the chosen page once more.
+    std::vector<std::string> shown = c.shown;
+    shown.push_back(std::to_string(3 - c.countAfter) + "/3");
+    EXPECT_EQ(Counters(), shown);
+    EXPECT_EQ(SaveData.BacklogCount, c.countAfter);
+    EXPECT_EQ(BacklogOpen, 0);
+    EXPECT_FALSE(S(79).IsReady()) << "the dim layer goes";
+    for (int i = 80; i <= 129; ++i) ASSERT_FALSE(S(i).IsReady()) << i;
+    EXPECT_TRUE(g_scriptErrors.empty());
+  }
+}
+
+TEST_F(Backlog, TheJumpBackRestoresTheSceneValuesAndFlagsAndCutsTheRing) {
+  RunStory();
+  LogVoice = 0;
+  LogCg = 0;  // paging leaves the scene; only the jump brings it back
+  SaveData.Flags[1600] = 5;
+  SlotMenu().MnPrev.Enabled = true;
+  At(100, [] { InputPressedMask |= INPUT_PAGE_UP; });
+  At(300, [] { InputPressedMask |= INPUT_PAGE_UP; });
+  bool menuOff = false, sceneKept = false;
+  At(400, [&] {
+    menuOff = !SlotMenu().MnPrev.Enabled;
+    sceneKept = std::string(SaveData.SlotName[0]) == "roof" && S(0).Bitmap() && S(0).FileName() &&
+                std::string(S(0).FileName()).find("roof") != std::string::npos;
+  });
+  At(500, [] { InputPressedMask |= INPUT_END; });
+  ASSERT_TRUE(script->RunBacklogScreen());
+  EXPECT_TRUE(menuOff);
+  EXPECT_TRUE(sceneKept);
+  EXPECT_TRUE(SlotMenu().MnPrev.Enabled) << "the menu item comes back";
+
+  // The first message: its background, A, its flags (persistent ones too).
+  EXPECT_STREQ(SaveData.SlotName[0], "room");
+  script->PresentFrame();
+  EXPECT_PRED2(Near, Pixel(500, 100), kRoom);
+  EXPECT_EQ(Var('A'), 1);
+  EXPECT_EQ(SaveData.Flags[7], 1);
+  EXPECT_EQ(SaveData.Flags[1500], 1);
+  EXPECT_EQ(SaveData.Flags[1600], 0);
+  EXPECT_EQ(SaveData.BacklogCount, 0);
+  EXPECT_EQ(SaveData.BacklogHead, 0);
+  EXPECT_FALSE(S(51).IsReady()) << "an empty ring has no backlog icon";
+  EXPECT_EQ(script->NewPage, 1);
+
+  // The script goes on at the first message's voice statement: its text again.
+  ClickAt(200);
+  ClickAt(400);
+  ClickAt(600);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(Var('A'), 3);
+  EXPECT_EQ(SaveData.BacklogCount, 3) << "the cut entries are made again";
+  EXPECT_TRUE(g_scriptErrors.empty());
+}
+
+TEST_F(Backlog, AJumpToAMissingScriptChangesNothing) {
+  RunStory();
+  LogVoice = 0;
+  std::filesystem::remove(dir.Path() + "/scr/story.scr");
+  const std::string before(reinterpret_cast<const char*>(&SaveData), sizeof SaveData);
+  const int32_t position = script->Position;
+  At(100, [] { InputPressedMask |= INPUT_PAGE_UP; });  // LogCg brings the second scene in
+  At(300, [] { InputPressedMask |= INPUT_END; });
+  EXPECT_FALSE(script->RunBacklogScreen());
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(&SaveData), sizeof SaveData) == before);
+  EXPECT_EQ(script->Position, position);
+  EXPECT_EQ(BacklogOpen, 0);
+  script->PresentFrame();
+  EXPECT_PRED2(Near, Pixel(500, 100), kRoof) << "the scene of the game comes back";
+  ASSERT_EQ(Messages().size(), 1u) << "the missing script is reported";
+  EXPECT_NE(Messages()[0].find("story.scr"), std::string::npos) << Messages()[0];
+}
+
+TEST_F(Backlog, AnEmptyRingOpensNothing) {
+  ASSERT_EQ(RunText(kWindow0), 1);
+  EXPECT_FALSE(script->RunBacklogScreen());
+  EXPECT_EQ(BacklogOpen, 0);
+  EXPECT_FALSE(S(83).IsReady());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
+  SoundDevice = new CDS;
+  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
+  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  WriteBytes(dir.Path() + "/wav/v_a0001.wav", PcmWave(Sine(440, 0.2, 22050 * 20, 1, 22050), 1, 22050));
+  RunStory();
+  script->PlayVoice(0, 0, 1, "v_a0001");
+  EXPECT_TRUE(AnyVoicePlaying()) << "the voice plays at all";
+  for (int i = 0; i < 10; ++i) Channels[CHANNEL_VOICE + i]->Stop();
+  SetCell(SaveData.Backlog[2].VoiceName, sizeof SaveData.Backlog[2].VoiceName, "v_a0001");
+  LogVoice = LogWindowOff = LogLumiCancel = 1;
+  bool openDuringReplay = false, voicePlaying = false, stopped = false;
+  At(100, [&] {
+    openDuringReplay = BacklogOpen != 0;
+    voicePlaying = AnyVoicePlaying();
+    // A right click during the replay stops the voice and is used up.
+    InputPressedMask |= INPUT_CANCEL;
+    At(100, [&] { stopped = !AnyVoicePlaying(); });
+  });
+  At(400, [] { InputPressedMask |= INPUT_END; });
+  EXPECT_TRUE(script->RunBacklogScreen());
+  EXPECT_TRUE(voicePlaying) << "opening plays the newest voice";
+  EXPECT_TRUE(openDuringReplay) << "the right-click menu cannot open during the first replay";
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(SaveData.BacklogCount, 2) << "the right click only stopped the voice";
+  for (auto*& ch : Channels) {
+    delete ch;
+    ch = nullptr;
+  }
+  delete SoundDevice;
+  SoundDevice = nullptr;
+}
+
+}  // namespace
