@@ -52,6 +52,11 @@ bool HostIsActiveWindow() { return g_hostForm->Window && g_hostForm->Window->isA
 
 bool HostApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
+void HostChooseFont() { g_hostForm->MnFontClick(); }
+void HostSetCustomCursor(const char* fileName) { g_hostForm->SetCustomCursor(fileName); }
+bool HostSaveSettings() { return g_hostForm->SaveSettings(); }
+bool HostIsFullScreen() { return !g_hostForm->MnWindowChecked; }
+
 void InstallWindowHost(TMainForm* form) {
   g_hostForm = form;
   Host.SetCaption = HostSetCaption;
@@ -59,6 +64,10 @@ void InstallWindowHost(TMainForm* form) {
   Host.Close = HostClose;
   Host.IsActiveWindow = HostIsActiveWindow;
   Host.ApplicationActive = HostApplicationActive;
+  Host.ChooseFont = HostChooseFont;
+  Host.SetCustomCursor = HostSetCustomCursor;
+  Host.SaveSettings = HostSaveSettings;
+  Host.IsFullScreen = HostIsFullScreen;
 }
 
 void RemoveWindowHost(TMainForm* form) {
@@ -70,6 +79,10 @@ void RemoveWindowHost(TMainForm* form) {
   Host.Close = none.Close;
   Host.IsActiveWindow = none.IsActiveWindow;
   Host.ApplicationActive = none.ApplicationActive;
+  Host.ChooseFont = none.ChooseFont;
+  Host.SetCustomCursor = none.SetCustomCursor;
+  Host.SaveSettings = none.SaveSettings;
+  Host.IsFullScreen = none.IsFullScreen;
 }
 
 // The first 1024x600 mode, or with Direct3D a wide one that scales well.

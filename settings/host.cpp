@@ -19,8 +19,12 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
                SjisToUtf8(message ? message : "").c_str(), SjisToUtf8(source ? source : "").c_str());
 }
 bool NoOptionForm() { return false; }
+void NoCursor(const char*) {}
+bool NoSave() { return false; }
+bool Windowed() { return false; }
 
-constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm};
+constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
+                              NoRequest, NoCursor, NoSave, Windowed};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

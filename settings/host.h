@@ -37,6 +37,13 @@ struct THost {
   void (*ShowScriptError)(const char* scriptName, int line, const char* message, const char* sourceLine);
   // The modal option dialog "詳細設定"; true when closed with OK.
   bool (*ShowOptionForm)();
+  // The option dialog's needs of the main form: its font choice, its cursor
+  // file (null: the arrow), writing the settings file (reports its own
+  // failure), and whether it shows in full screen.
+  void (*ChooseFont)();
+  void (*SetCustomCursor)(const char* fileName);
+  bool (*SaveSettings)();
+  bool (*IsFullScreen)();
 };
 extern THost Host;
 // The safe defaults above (tests put them back with this).
