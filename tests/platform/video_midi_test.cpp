@@ -7,12 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <vector>
 
+#include "fixtures/bmp_writer.h"
 #include "fixtures/midi_writer.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/wave_writer.h"
 #include "platform/audio.h"
 #include "platform/midi.h"
 #include "platform/video.h"
@@ -21,27 +22,12 @@
 namespace {
 constexpr int W = 64, H = 40;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Every pixel within `tolerance` of 0xRRGGBB.
 ::testing::AssertionResult AllNear(const std::vector<uint32_t>& px, uint32_t rgb, int tolerance) {
-  for (size_t i = 0; i < px.size(); ++i) {
-    const uint32_t p = px[i];
-    const int d[3] = {int(p >> 16 & 255) - int(rgb >> 16 & 255), int(p >> 8 & 255) - int(rgb >> 8 & 255),
-                      int(p & 255) - int(rgb & 255)};
-    for (int c : d)
-      if (std::abs(c) > tolerance)
-        return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex << p << ", not near " << rgb;
-  }
+  for (size_t i = 0; i < px.size(); ++i)
+    if (!NearRgb(px[i] & 0xFFFFFF, rgb, tolerance))
+      return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex << px[i] << ", not near " << rgb;
   return ::testing::AssertionSuccess();
-}
-
-double Rms(const int16_t* s, size_t n) {
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
-  return n ? std::sqrt(sum / double(n)) : 0;
 }
 }  // namespace
 
@@ -104,12 +90,12 @@ TEST(VideoFile, RefusesWhatIsNotAPlainMovieFile) {
   std::mt19937 random(7);
   std::string noise(2048, '\0');
   for (char& c : noise) c = char(random());
-  WriteFile(d + "/broken.mpg", noise);
-  WriteFile(d + "/empty.mpg", "");
+  WriteBytes(d + "/broken.mpg", noise);
+  WriteBytes(d + "/empty.mpg", "");
   std::string error;
   ASSERT_TRUE(WriteMpegMovie(d + "/real.mpg", FlatColourMovie({0x00FF00}, 5), &error)) << error;
-  WriteFile(d + "/list.mpg", "ffconcat version 1.0\nfile 'real.mpg'\n");
-  WriteFile(d + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nreal.mpg\n#EXT-X-ENDLIST\n");
+  WriteBytes(d + "/list.mpg", "ffconcat version 1.0\nfile 'real.mpg'\n");
+  WriteBytes(d + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nreal.mpg\n#EXT-X-ENDLIST\n");
   const std::string cases[] = {d + "/broken.mpg", d + "/empty.mpg", d,           d + "/list.mpg",
                                d + "/list.m3u8",  d + "/missing.mpg", "real.mpg", "concat:" + d + "/real.mpg"};
   for (const std::string& path : cases) {

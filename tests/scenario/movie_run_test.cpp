@@ -10,21 +10,12 @@
 #include <thread>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/bmp_writer.h"
 #include "fixtures/midi_writer.h"
 #include "fixtures/wave_writer.h"
 #include "tools/moviegen/movie_writer.h"
 
 namespace {
-bool WaitForBox(const GameFolder& g, const std::string& text, int ms = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    for (const BoxLine& b : g.Boxes())
-      if (b.text.find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 // The middle pixel of a captured 1024x600 24-bit BMP, as 0xRRGGBB.
 uint32_t MiddlePixel(const std::string& file) {
   const size_t at = 54 + size_t(299) * 1024 * 3 + 512 * 3;
@@ -33,11 +24,6 @@ uint32_t MiddlePixel(const std::string& file) {
   return b(2) << 16 | b(1) << 8 | b(0);
 }
 
-bool Near(uint32_t rgb, uint32_t want) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(int(rgb >> shift & 255) - int(want >> shift & 255)) > 8) return false;
-  return true;
-}
 }  // namespace
 
 TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
@@ -57,7 +43,7 @@ TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
   const std::string mixPath = g.Path() + "/mix.raw";
   int pid = g.Start({"OpenDebugMode"}, "", false,
                     {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mixPath, "SDL_DISKAUDIODELAY=2"});
-  const bool ended = WaitForBox(g, "最後まで実行しました");
+  const bool ended = WaitForBox(g, "最後まで実行しました", 30000);
   kill(pid, SIGKILL);
   WaitProgram(pid, 10000);
   ASSERT_TRUE(ended);
@@ -70,8 +56,8 @@ TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
   EXPECT_NE(debug[1].find("最後まで実行しました"), std::string::npos) << debug[1];
 
   // Captured frames are a fixed 1/60 s of the movie each: 30 pictures a second.
-  for (const char* name : {"0000_05.bmp", "0000_25.bmp"}) EXPECT_TRUE(Near(MiddlePixel(g.Read(name)), 0xFF0000)) << name;
-  for (const char* name : {"0001_05.bmp", "0001_25.bmp"}) EXPECT_TRUE(Near(MiddlePixel(g.Read(name)), 0x0000FF)) << name;
+  for (const char* name : {"0000_05.bmp", "0000_25.bmp"}) EXPECT_TRUE(NearRgb(MiddlePixel(g.Read(name)), 0xFF0000, 8)) << name;
+  for (const char* name : {"0001_05.bmp", "0001_25.bmp"}) EXPECT_TRUE(NearRgb(MiddlePixel(g.Read(name)), 0x0000FF, 8)) << name;
 
   std::vector<int16_t> mix = Samples16(ReadBytes(mixPath));
   size_t loud = 0;

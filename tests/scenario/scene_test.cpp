@@ -10,16 +10,6 @@
 #include "fixtures/game_folder.h"
 
 namespace {
-bool WaitForBox(const GameFolder& g, const std::string& text, int ms = 20000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    for (const BoxLine& b : g.Boxes())
-      if (b.text.find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 // A pixel of a 24-bit bottom-up BMP, as 0xRRGGBB.
 uint32_t BmpPixel(const std::string& file, int x, int y) {
   if (file.size() < 54) return 0xFFFFFFFF;

@@ -69,8 +69,10 @@ TEST(Startup, SecondInstanceOfEitherProgramEndsAtOnceWithCode1) {
   // A killed first instance frees the name.
   kill(first, SIGKILL);
   WaitProgram(first, 5000);
+  const size_t before = g.Boxes().size();
   int again = g.Start({}, "", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Its first box says it runs (and listens for signals), however slow the machine.
+  EXPECT_TRUE(WaitForBoxes(g, before + 1));
   kill(again, SIGTERM);
   EXPECT_EQ(WaitProgram(again, 10000), 0);
 }

@@ -1,12 +1,14 @@
 // The movie and midi words through the interpreter: generated clips shown on the
 // display (GDI), their sound and the MIDI synthesiser heard in the mix of SDL's
 // disk driver, and the ways a movie ends.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
 #include <thread>
 
+#include "fixtures/bmp_writer.h"
 #include "fixtures/midi_writer.h"
 #include "graphics/movie.h"
 #include "platform/midi.h"
@@ -48,17 +50,7 @@ void Sleep(int64_t ms) {
 
 bool ButtonDown() { return g_buttonHeldBefore || (g_buttonAt >= 0 && Now() >= g_buttonAt); }
 
-bool Near(uint32_t rgb, uint32_t want) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(int(rgb >> shift & 255) - int(want >> shift & 255)) > 8) return false;
-  return true;
-}
 
-double Rms(const int16_t* s, size_t n) {
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
-  return n ? std::sqrt(sum / double(n)) : 0;
-}
 
 // RMS of each tenth of a second of an interleaved stereo mix.
 std::vector<double> Tenths(const std::vector<int16_t>& mix) {
@@ -110,7 +102,7 @@ class MovieCommands : public SoundCommandTest {
 // movie runs when it ends; music, voices and effects are gone and the movie's
 // own sound is mixed, while the second-loop effect plays on.
 TEST_F(MovieCommands, TheClipIsShownInItsColoursAndItsSoundReplacesTheMusic) {
-  OpenDevice(true);
+  OpenDevice(true, 20);  // about real time: the mix follows the clock
   g_realTime = true;
   g_realStart = std::chrono::steady_clock::now();
   WriteTone("bgm_a", 1.0, 0.02, true);
@@ -134,11 +126,11 @@ TEST_F(MovieCommands, TheClipIsShownInItsColoursAndItsSoundReplacesTheMusic) {
   for (const Seen& s : g_seen) {
     const int64_t t = s.ms - first;
     if (t > 150 && t < 850) {
-      EXPECT_TRUE(Near(s.rgb, 0xFF0000)) << t << "ms: " << std::hex << s.rgb;
+      EXPECT_TRUE(NearRgb(s.rgb, 0xFF0000, 8)) << t << "ms: " << std::hex << s.rgb;
       ++red;
     }
     if (t > 1150 && t < 1850) {
-      EXPECT_TRUE(Near(s.rgb, 0x0000FF)) << t << "ms: " << std::hex << s.rgb;
+      EXPECT_TRUE(NearRgb(s.rgb, 0x0000FF, 8)) << t << "ms: " << std::hex << s.rgb;
       ++blue;
     }
   }
@@ -224,7 +216,7 @@ TEST_F(MovieCommands, MissingBrokenAndNamedMovies) {
   WriteRedBlue("intro.dat");
   EXPECT_EQ(Timed("movie intro\r\n"), 0) << "intro.mpg does not exist";
   EXPECT_GE(Timed("movie intro.dat\r\n"), 1950);
-  EXPECT_TRUE(!g_seen.empty() && Near(g_seen.back().rgb, 0x0000FF)) << "ends on its last picture";
+  EXPECT_TRUE(!g_seen.empty() && NearRgb(g_seen.back().rgb, 0x0000FF, 8)) << "ends on its last picture";
 
   OpenDevice();
   WriteTone("bgm_a", 1.0, 1.0, true);
@@ -239,7 +231,7 @@ TEST_F(MovieCommands, MissingBrokenAndNamedMovies) {
 // dies away; a second midi replaces the first; missing files are reported and
 // passed; fast-forward plays nothing; a file that is not MIDI ends the program.
 TEST_F(MovieCommands, MidiPlaysInTheMixAndTheScriptGoesOn) {
-  OpenDevice(true);
+  OpenDevice(true, 20);  // about real time: the mix follows the clock
   g_realTime = true;
   g_realStart = std::chrono::steady_clock::now();
   WriteBytes(dir.Path() + "/song.mid", OneNoteMidi(192));  // a second
@@ -248,7 +240,7 @@ TEST_F(MovieCommands, MidiPlaysInTheMixAndTheScriptGoesOn) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"ファイルが存在しない missing.mid"}));
   ASSERT_NE(script->Midi, nullptr);
   EXPECT_TRUE(script->Midi->IsPlaying()) << "the script did not wait for the music";
-  // The disk driver mixes faster than real time: positions are counted in the mix.
+  // Positions are counted in the mix, which runs a little ahead of real time.
   const size_t started = size_t(SoundDevice->Device()->MixedFrames()) / 4410;
   MixOn(44100 * 2);
   for (int i = 0; i < 100 && script->Midi->IsPlaying(); ++i) MixOn(4410);
@@ -257,7 +249,9 @@ TEST_F(MovieCommands, MidiPlaysInTheMixAndTheScriptGoesOn) {
   script->ReleaseMidi();
   std::vector<double> tenths = Tenths(CloseAndReadMix());
   ASSERT_GE(tenths.size(), started + 25);
-  EXPECT_GT(tenths[started + 1], 100) << "heard at once";
+  // By the time the script has gone on, the note is in the mix (it may already
+  // have been mixed whole on a slow machine: the disk driver does not wait).
+  EXPECT_GT(*std::max_element(tenths.begin(), tenths.begin() + started + 2), 100) << "heard at once";
   EXPECT_LT(tenths.back(), 5) << "silent after the note";
 
   g_scriptErrors.clear();

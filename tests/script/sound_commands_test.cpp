@@ -75,9 +75,11 @@ TEST_F(SoundCommands, MusicStatementsNameTheRecordAndTheChannel) {
   ASSERT_EQ(RunText("bgm1 m1\r\nbgm \"\" ANYTHING"), 1);
   EXPECT_FALSE(bgm.HasBuffer()) << "without a name any mode word but FADE_OUT stops";
 
-  // Fast-forward only records.
+  // Fast-forward only records (stopped before the end of the script, which
+  // would rebuild the scene).
   script->FastForward = 1;
-  ASSERT_EQ(RunText("bgm1 m2"), 1);
+  ASSERT_TRUE(Load("bgm1 m2"));
+  ASSERT_EQ(Run(1), 1);
   script->FastForward = 0;
   EXPECT_STREQ(SaveData.BgmName, "m2");
   EXPECT_FALSE(bgm.HasBuffer());
@@ -214,8 +216,12 @@ TEST_F(SoundCommands, LoopPointReplaysTheMusicFromItsByte) {
   replays(1);
   MixOn(4096);
   const int32_t loop = 65536 / 4, last = kFrames - 1;
-  EXPECT_EQ(Stretches(CloseAndReadMix()),
-            (std::vector<Stretch>{{1, 0, last}, {1, loop, last}, {1, loop, last}, {2, 0, last}, {2, 0, last}}));
+  std::vector<Stretch> heard = Stretches(CloseAndReadMix());
+  // Any pump between the last wait and the next statement replays the loop once
+  // more, as it would in play; a slow machine leaves time for such a pump.
+  const Stretch again{1, loop, last};
+  while (heard.size() > 5 && heard[3] == again) heard.erase(heard.begin() + 3);
+  EXPECT_EQ(heard, (std::vector<Stretch>{{1, 0, last}, again, again, {2, 0, last}, {2, 0, last}}));
 }
 
 TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {
@@ -281,7 +287,8 @@ TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {
 
   // Fast-forward records the name and plays nothing.
   script->FastForward = 1;
-  ASSERT_EQ(RunText("se1 t"), 1);
+  ASSERT_TRUE(Load("se1 t"));
+  ASSERT_EQ(Run(1), 1);
   script->FastForward = 0;
   EXPECT_STREQ(SaveData.SeName, "t");
   EXPECT_EQ(Name(Ch(CHANNEL_SE)), "wav\\u.wav");
