@@ -186,6 +186,18 @@ const RadioRow kRadios[] = {
 int32_t* const kKeys[] = {&KeySpace, &KeyEnter, &KeyEsc};
 int32_t* const kWheels[] = {&WheelUoDown, &WheelShiftUoDown};
 
+// A key or wheel list and its definition list: the chosen item's setting.
+void ShowDefinition(QComboBox* items, QComboBox* definitions, int32_t* const* settings, int count) {
+  const int i = items->currentIndex();
+  if (i < 0 || i >= count) return;
+  const QSignalBlocker quiet(definitions);
+  definitions->setCurrentIndex(*settings[i]);
+}
+void StoreDefinition(QComboBox* items, QComboBox* definitions, int32_t* const* settings, int count) {
+  const int i = items->currentIndex();
+  if (i >= 0 && i < count) *settings[i] = definitions->currentIndex();
+}
+
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString FromSjis(const char* sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
 
@@ -742,27 +754,16 @@ void TOptionForm::BtFontClick() {
 }
 
 void TOptionForm::CBoxKeyNameChange() {
-  const int key = Find<QComboBox>("CBoxKeyName")->currentIndex();
-  if (key < 0 || key > 2) return;
-  const QSignalBlocker quiet(Control("CBoxKeyDef"));
-  Find<QComboBox>("CBoxKeyDef")->setCurrentIndex(*kKeys[key]);
+  ShowDefinition(Find<QComboBox>("CBoxKeyName"), Find<QComboBox>("CBoxKeyDef"), kKeys, 3);
 }
-
 void TOptionForm::CBoxKeyDefChange() {
-  const int key = Find<QComboBox>("CBoxKeyName")->currentIndex();
-  if (key >= 0 && key <= 2) *kKeys[key] = Find<QComboBox>("CBoxKeyDef")->currentIndex();
+  StoreDefinition(Find<QComboBox>("CBoxKeyName"), Find<QComboBox>("CBoxKeyDef"), kKeys, 3);
 }
-
 void TOptionForm::CBoxWheelNameChange() {
-  const int wheel = Find<QComboBox>("CBoxWheelName")->currentIndex();
-  if (wheel < 0 || wheel > 1) return;
-  const QSignalBlocker quiet(Control("CBoxWheelDef"));
-  Find<QComboBox>("CBoxWheelDef")->setCurrentIndex(*kWheels[wheel]);
+  ShowDefinition(Find<QComboBox>("CBoxWheelName"), Find<QComboBox>("CBoxWheelDef"), kWheels, 2);
 }
-
 void TOptionForm::CBoxWheelDefChange() {
-  const int wheel = Find<QComboBox>("CBoxWheelName")->currentIndex();
-  if (wheel >= 0 && wheel <= 1) *kWheels[wheel] = Find<QComboBox>("CBoxWheelDef")->currentIndex();
+  StoreDefinition(Find<QComboBox>("CBoxWheelName"), Find<QComboBox>("CBoxWheelDef"), kWheels, 2);
 }
 
 void TOptionForm::BtOkClick() {

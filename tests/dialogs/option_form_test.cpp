@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,8 @@
 #include "settings/globals.h"
 #include "settings/host.h"
 #include "settings/settings.h"
+#include "sound/ds.h"
+#include "fixtures/wave_writer.h"
 
 namespace {
 int g_saves = 0;
@@ -374,5 +377,46 @@ TEST_F(OptionFormTest, OkWritesTheSettingsFileEvenWithoutChanges) {
   LoadSettingsFile();
   EXPECT_EQ(MessageSpeed, 7 * 16);
   EXPECT_EQ(EffectSpeed, -9);
+}
+
+// The sound page on real channels: the sliders set the channels' levels while
+// their switch is on; the switches restart only looping sounds.
+TEST_F(OptionFormTest, SoundPageActsOnTheChannelsAtOnce) {
+  SoundDevice = new CDS;
+  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
+  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  std::filesystem::create_directories(dir.Path() + "/wav");
+  WriteBytes(dir.Path() + "/wav/tone.wav", PcmWave(Sine(440, 0.2, 22050, 1, 22050), 1, 22050));
+  CDSB* bgm = Channels[CHANNEL_BGM];
+  CDSB* hse = Channels[CHANNEL_SE_X];
+  ASSERT_TRUE(bgm->Load("wav\\tone.wav"));
+  ASSERT_TRUE(hse->Load("wav\\tone.wav"));
+  bgm->SetLoop(true);
+  bgm->Play(true);
+  hse->SetLoop(false);
+  VolumeBgmOn = 1;
+  VolumeBgm = 200;
+  VolumeSeXOn = 0;
+  form->FormShow();
+  EXPECT_EQ(bgm->GetVolume(), 200) << "showing applies the volumes again";
+  W<QSlider>("TbBgm")->setValue(40);
+  EXPECT_EQ(bgm->GetVolume(), 40);
+  W<QCheckBox>("CbBgmOn")->setChecked(false);
+  EXPECT_FALSE(bgm->IsPlaying());
+  EXPECT_EQ(VolumeBgmOn, 0);
+  W<QSlider>("TbBgm")->setValue(90);
+  EXPECT_EQ(VolumeBgm, 90);
+  EXPECT_EQ(bgm->GetVolume(), 40) << "music off: the channel keeps its level";
+  W<QCheckBox>("CbBgmOn")->setChecked(true);
+  EXPECT_TRUE(bgm->IsPlaying()) << "looping music plays again";
+  W<QCheckBox>("CbSeXOn")->setChecked(true);
+  EXPECT_FALSE(hse->IsPlaying()) << "a one-shot effect stays silent";
+  form->BtOkClick();
+  for (CDSB*& c : Channels) {
+    delete c;
+    c = nullptr;
+  }
+  delete SoundDevice;
+  SoundDevice = nullptr;
 }
 }  // namespace
