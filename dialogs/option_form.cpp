@@ -473,8 +473,7 @@ void TOptionForm::Build() {
 }
 
 void TOptionForm::Timer1Timer() {
-  // The pump dispatches messages, so this tick can arrive inside a running pump.
-  if (Script && !Script->PumpRunning) Script->PumpFrame();
+  if (Script) Script->FrameTimerTick();
 }
 
 bool TOptionForm::ShowModal() {
