@@ -59,7 +59,6 @@ bool HostApplicationActive() { return QGuiApplication::applicationState() == Qt:
 
 void HostChooseFont() { g_hostForm->MnFontClick(); }
 void HostSetCustomCursor(const char* fileName) { g_hostForm->SetCustomCursor(fileName); }
-bool HostSaveSettings() { return g_hostForm->SaveSettings(); }
 bool HostIsFullScreen() { return !g_hostForm->MnWindowChecked; }
 
 void InstallWindowHost(TMainForm* form) {
@@ -69,9 +68,11 @@ void InstallWindowHost(TMainForm* form) {
   Host.Close = HostClose;
   Host.IsActiveWindow = HostIsActiveWindow;
   Host.ApplicationActive = HostApplicationActive;
+  Host.MnTitleClick = [] { g_hostForm->MnTitleClick(); };
+  Host.CmDispClick = [] { g_hostForm->CmDispClick(); };
+  Host.SaveSettings = [] { return g_hostForm->SaveSettings(); };
   Host.ChooseFont = HostChooseFont;
   Host.SetCustomCursor = HostSetCustomCursor;
-  Host.SaveSettings = HostSaveSettings;
   Host.IsFullScreen = HostIsFullScreen;
 }
 
@@ -84,9 +85,11 @@ void RemoveWindowHost(TMainForm* form) {
   Host.Close = none.Close;
   Host.IsActiveWindow = none.IsActiveWindow;
   Host.ApplicationActive = none.ApplicationActive;
+  Host.MnTitleClick = none.MnTitleClick;
+  Host.CmDispClick = none.CmDispClick;
+  Host.SaveSettings = none.SaveSettings;
   Host.ChooseFont = none.ChooseFont;
   Host.SetCustomCursor = none.SetCustomCursor;
-  Host.SaveSettings = none.SaveSettings;
   Host.IsFullScreen = none.IsFullScreen;
 }
 

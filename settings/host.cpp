@@ -19,12 +19,13 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
                SjisToUtf8(message ? message : "").c_str(), SjisToUtf8(source ? source : "").c_str());
 }
 bool NoOptionForm() { return false; }
+// Without a window the program runs windowed; a failure has nobody to tell.
+bool SaveSettingsQuietly() { return SaveSettingsFile(true); }
 void NoCursor(const char*) {}
-bool NoSave() { return false; }
 bool Windowed() { return false; }
 
 constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
-                              NoRequest, NoCursor, NoSave, Windowed};
+                             NoRequest, NoRequest, SaveSettingsQuietly, NoRequest, NoCursor, Windowed};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

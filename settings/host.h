@@ -37,12 +37,18 @@ struct THost {
   void (*ShowScriptError)(const char* scriptName, int line, const char* message, const char* sourceLine);
   // The modal option dialog "詳細設定"; true when closed with OK.
   bool (*ShowOptionForm)();
-  // The option dialog's needs of the main form: its font choice, its cursor
-  // file (null: the arrow), writing the settings file (reports its own
-  // failure), and whether it shows in full screen.
+  // ---- asked by the in-game screens ----
+  // "タイトル画面に戻りますか？"; Yes requests the return to the title.
+  void (*MnTitleClick)();
+  // The display mode flips between the window and full screen.
+  void (*CmDispClick)();
+  // Writes the settings file; a failure is reported to the player (false).
+  bool (*SaveSettings)();
+  // ---- asked by the option dialog ----
+  // The main form's font choice; its cursor file (null: the arrow); whether
+  // the window shows in full screen.
   void (*ChooseFont)();
   void (*SetCustomCursor)(const char* fileName);
-  bool (*SaveSettings)();
   bool (*IsFullScreen)();
 };
 extern THost Host;
