@@ -8,6 +8,7 @@ void HostShowScriptError(const char* scriptName, int line, const char* message, 
 }
 
 bool HostShowOptionForm() { return OptionForm && OptionForm->ShowModal(); }
+bool HostShowComForm(char* comment, size_t size) { return ComForm && ComForm->ShowModal(comment, size); }
 }  // namespace
 
 void CreateDialogForms() {
@@ -21,12 +22,14 @@ void CreateDialogForms() {
   HelpForm = new THelpForm;
   Host.ShowScriptError = HostShowScriptError;
   Host.ShowOptionForm = HostShowOptionForm;
+  Host.ShowComForm = HostShowComForm;
 }
 
 void DestroyDialogForms() {
   const THost none = DefaultHost();
   Host.ShowScriptError = none.ShowScriptError;
   Host.ShowOptionForm = none.ShowOptionForm;
+  Host.ShowComForm = none.ShowComForm;
   delete HelpForm; HelpForm = nullptr;
   delete JumpForm; JumpForm = nullptr;
   delete DebugForm; DebugForm = nullptr;

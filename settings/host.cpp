@@ -23,9 +23,10 @@ bool NoOptionForm() { return false; }
 bool SaveSettingsQuietly() { return SaveSettingsFile(true); }
 void NoCursor(const char*) {}
 bool Windowed() { return false; }
+bool NoComForm(char*, size_t) { return false; }
 
 constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
-                             NoRequest, NoRequest, SaveSettingsQuietly, NoRequest, NoCursor, Windowed};
+                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm, NoRequest, NoCursor, Windowed};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

@@ -16,6 +16,7 @@
 //
 // Every call comes from the main thread. Texts are Shift-JIS.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,9 @@ struct THost {
   void (*CmDispClick)();
   // Writes the settings file; a failure is reported to the player (false).
   bool (*SaveSettings)();
+  // The modal comment dialog "コメントの入力" of a save: `comment` (size bytes)
+  // holds the proposed comment and, after OK, the one to store. False: cancelled.
+  bool (*ShowComForm)(char* comment, size_t size);
   // ---- asked by the option dialog ----
   // The main form's font choice; its cursor file (null: the arrow); whether
   // the window shows in full screen.

@@ -15,6 +15,8 @@ class ConfigScreen : public MessageTest {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
+    // A cast of two named characters with sample voices, and the rest.
+    ParseCharaVoices(Utf8ToSjis("あかり,v_a0001,v_a0002,v_a\r\nみずき,v_b0001,v_b0002,v_b\r\nその他,,\r\n"), nullptr);
     for (const char* name : {"_Op1Back", "_Op2Back"})
       WritePicture(std::string("cg/") + name + ".psd", 64, 64, 0xFF102030);
     // Buttons over a 200x200 canvas at (781, 419): OK the top band, the page-1
@@ -31,6 +33,7 @@ class ConfigScreen : public MessageTest {
     ConfigPage = 0;
   }
   void TearDown() override {
+    UseFallbackCharaVoices();
     ConfigPage = 0;
     MessageTest::TearDown();
   }
