@@ -57,6 +57,10 @@ bool HostIsActiveWindow() { return g_hostForm->Window && g_hostForm->Window->isA
 
 bool HostApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
+void HostChooseFont() { g_hostForm->MnFontClick(); }
+void HostSetCustomCursor(const char* fileName) { g_hostForm->SetCustomCursor(fileName); }
+bool HostIsFullScreen() { return !g_hostForm->MnWindowChecked; }
+
 void InstallWindowHost(TMainForm* form) {
   g_hostForm = form;
   Host.SetCaption = HostSetCaption;
@@ -67,6 +71,9 @@ void InstallWindowHost(TMainForm* form) {
   Host.MnTitleClick = [] { g_hostForm->MnTitleClick(); };
   Host.CmDispClick = [] { g_hostForm->CmDispClick(); };
   Host.SaveSettings = [] { return g_hostForm->SaveSettings(); };
+  Host.ChooseFont = HostChooseFont;
+  Host.SetCustomCursor = HostSetCustomCursor;
+  Host.IsFullScreen = HostIsFullScreen;
 }
 
 void RemoveWindowHost(TMainForm* form) {
@@ -81,6 +88,9 @@ void RemoveWindowHost(TMainForm* form) {
   Host.MnTitleClick = none.MnTitleClick;
   Host.CmDispClick = none.CmDispClick;
   Host.SaveSettings = none.SaveSettings;
+  Host.ChooseFont = none.ChooseFont;
+  Host.SetCustomCursor = none.SetCustomCursor;
+  Host.IsFullScreen = none.IsFullScreen;
 }
 
 // The first 1024x600 mode, or with Direct3D a wide one that scales well.

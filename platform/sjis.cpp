@@ -53,3 +53,16 @@ const char* SJ(const char* utf8Literal) {
   if (it == cache.end()) it = cache.emplace(utf8Literal, Utf8ToSjis(utf8Literal)).first;
   return it->second.c_str();
 }
+
+bool FitsCp932(std::string_view utf8) { return SjisToUtf8(Utf8ToSjis(utf8)) == utf8; }
+
+std::string CutSjis(std::string_view sjis, size_t maxBytes) {
+  size_t end = 0;
+  while (end < sjis.size()) {
+    unsigned char c = static_cast<unsigned char>(sjis[end]);
+    size_t width = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    if (end + width > maxBytes || end + width > sjis.size()) break;
+    end += width;
+  }
+  return std::string(sjis.substr(0, end));
+}

@@ -21,10 +21,12 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
 bool NoOptionForm() { return false; }
 // Without a window the program runs windowed; a failure has nobody to tell.
 bool SaveSettingsQuietly() { return SaveSettingsFile(true); }
+void NoCursor(const char*) {}
+bool Windowed() { return false; }
 bool NoComForm(char*, size_t) { return false; }
 
 constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
-                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm};
+                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm, NoRequest, NoCursor, Windowed};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

@@ -48,6 +48,12 @@ struct THost {
   // The modal comment dialog "コメントの入力" of a save: `comment` (size bytes)
   // holds the proposed comment and, after OK, the one to store. False: cancelled.
   bool (*ShowComForm)(char* comment, size_t size);
+  // ---- asked by the option dialog ----
+  // The main form's font choice; its cursor file (null: the arrow); whether
+  // the window shows in full screen.
+  void (*ChooseFont)();
+  void (*SetCustomCursor)(const char* fileName);
+  bool (*IsFullScreen)();
 };
 extern THost Host;
 // The safe defaults above (tests put them back with this).
