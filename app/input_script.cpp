@@ -20,10 +20,10 @@ void Click(QWidget* w, Qt::MouseButton button, QPointF at) {
   QApplication::sendEvent(w, &release);
 }
 
-void Key(QWidget* w, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
   QApplication::sendEvent(w, &release);
 }
 
@@ -33,7 +33,7 @@ void Play(QWidget* w, const std::string& event) {
   const std::string kind = event.substr(0, at), arg = event.substr(at + 1);
   if (kind == "key") {
     QKeySequence seq = QKeySequence::fromString(QString::fromStdString(arg));
-    if (!seq.isEmpty()) Key(w, seq[0].key());
+    if (!seq.isEmpty()) Key(w, seq[0].key(), seq[0].keyboardModifiers());
     return;
   }
   const size_t colon = arg.find(':');

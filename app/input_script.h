@@ -6,5 +6,6 @@ class QWidget;
 
 // $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start,
 // EVENT one of "click@X:Y", "rclick@X:Y" (window pixels) or "key@NAME" (a Qt
-// key name such as Return, Escape, Down, F2). Nothing without the variable.
+// key name such as Return, Escape, Down, F2, with modifiers as in Shift+F2).
+// Nothing without the variable.
 void InstallInputScriptFromEnvironment(QWidget* window);

@@ -83,9 +83,11 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
     SetAutoMode(false);
     SetSkipMode(false);
   }
+  RecordBacklogEntry(0, "", 1);
 
   int code = 0;
   if (!FastForward) {
+    UpdateSlotMenuItems(1);
     LoadIconBar();
     UpdateReturnCursor();
 
@@ -147,6 +149,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       }
       code = PollWindowInput(0);
       if (code == 1) {
+        UpdateSlotMenuItems(0);
         WaitingForInput = 0;
         return 1;
       }
@@ -166,6 +169,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       }
     }
 
+    UpdateSlotMenuItems(0);
     WaitingForInput = 0;
     if (!VoiceNext && code != 3)
       for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
@@ -174,6 +178,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       UpdateReturnCursor();
     else
       ShowWindowSprite(SPRITE_RETURN_CURSOR, false);
+    ShowAffectionMeter(1);
     if (code != 3) PresentFrame(1);
   }
   if (code == 3) return 1;

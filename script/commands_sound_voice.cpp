@@ -96,7 +96,7 @@ int CScript::CmdVoice(const CommandArgs& args) {
       if (Skip2Unread && SkipMode) SetSkipMode(false);
       if (FastForward && SelectUnread && DebugSkipToLine == 0) RebuildSceneFromState();
     }
-    // The backlog's scene snapshot of the message belongs here once the backlog exists.
+    RecordBacklogEntry(0, "", 0);
   }
 
   ShowSpeakerFace(list);

@@ -74,6 +74,8 @@ int CScript::ExecuteStatement() {
 }
 
 int CScript::EndOfScript() {
+  // A run ahead that found no stop shows where it ended.
+  RebuildSceneFromState();
   if (EndOfScriptNotice) {
     char next[SCRIPT_PATH_SIZE];
     if (DebugIgnoreBranches) {

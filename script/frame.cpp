@@ -10,6 +10,7 @@
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "script/slot_menu.h"
 #include "script/sound_state.h"
 #include "settings/display_modes.h"
 #include "settings/host.h"
@@ -165,6 +166,7 @@ bool CScript::PollWaitFrame(bool present, bool clearFontFlag) {
   PumpFrame();
   if (present) PresentFrame(1);
   if (MainForm && MainForm->ReturnToTitle) {
+    UpdateSlotMenuItems(0);
     if (Display) Display->SetScroll(0);
     EndOfScriptNotice = 1;
     SetAutoMode(false);
@@ -238,6 +240,8 @@ bool CScript::IsWaitingForInput() const { return WaitingForInput != 0; }
 bool CScript::IsWindowHidden() const { return WindowHidden != 0; }
 bool CScript::IsSubScreenOpen() const { return SubScreenOpen != 0; }
 void CScript::RequestHideWindow() { HideWindowRequest = 1; }
-void CScript::RequestReturnBeforeJump() { ReturnBeforeJumpRequest = 1; }
+void CScript::RequestReturnBeforeJump() {
+  if (SlotMenu().CmReturn.Enabled && MessageWindowShown) ReturnBeforeJumpRequest = 1;
+}
 bool CScript::IsAutoMode() const { return AutoMode != 0; }
 bool CScript::IsSkipMode() const { return SkipMode != 0; }

@@ -12,6 +12,7 @@
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "script/slot_menu.h"
 #include "script/window_sprites.h"
 #include "settings/host.h"
 #include "settings/settings.h"
@@ -112,8 +113,7 @@ void CScript::LoadIconBar() {
     s->StopAnimation(true);
     s->SetFrame(0);
     if (i == 1 && Record->BacklogCount <= 0) s->Show(false);
-    // The last choice can be gone back to once its save exists.
-    if (i == 4 && !FileExists("Save900.dat")) s->Show(false);
+    if (i == 4 && !SlotMenu().CmPrev.Enabled) s->Show(false);
   }
   if (exists("_iMessage") && LoadWindowPicture(SPRITE_ICON_GUIDE, "_iMessage", ".psd", a, b + kPlateOffsetY)) {
     WindowSprite(SPRITE_ICON_GUIDE)->StopAnimation(true);
@@ -145,6 +145,7 @@ int CScript::PollWindowInput(int inChoice) {
     const bool show = Take(INPUT_DECIDE) || Take(INPUT_CANCEL) || HideWindowRequest;
     if (!show) return 0;
     SaveRestoreWindowObjects(1);
+    UpdateSlotMenuItems(1);
     HideWindowRequest = 0;
     for (int i = 0; i < kChoiceSpriteCount; ++i) ShowWindowSprite(SPRITE_CHOICE_FIRST + i, g_choiceVisible[i] != 0);
     if (Record)
@@ -249,6 +250,7 @@ int CScript::PollWindowInput(int inChoice) {
       if (Record) Record->Flags[FLAG_NOVEL_DIM] = 0;
       SaveRestoreWindowObjects(3);
       HideWindowRequest = 0;
+      EnableSlotMenuItems(0);
       for (int i = 0; i < kChoiceSpriteCount; ++i) {
         g_choiceVisible[i] = WindowSpriteVisible(SPRITE_CHOICE_FIRST + i) ? 1 : 0;
         ShowWindowSprite(SPRITE_CHOICE_FIRST + i, false);
@@ -258,10 +260,12 @@ int CScript::PollWindowInput(int inChoice) {
     case Action::LastChoice:
       if (!SelectJumpYesNo || AskYesNo(SJ("選択肢ジャンプしますか？"))) {
         DebugSkipToLine = 0;
-        if (action == Action::NextChoice)
-          JumpToNextChoice();
-        else
-          RequestLastChoiceLoad();
+        if (action == Action::NextChoice) {
+          JumpToNextChoice();  // writes the way back first
+        } else if (FileExists("Save900.dat")) {
+          // The way back is written only when the load will be asked for.
+          if (WriteSaveSlot(600)) RequestLastChoiceLoad();
+        }
       }
       break;
   }

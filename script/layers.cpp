@@ -1,5 +1,5 @@
 // Layer slots and their sprites, picture placing, the transition engine, tints,
-// debug placeholder pictures, gallery flags and the scene rebuilt from the record.
+// debug placeholder pictures and gallery flags.
 //
 // Every placing has a recording half (the slots of SaveData) and a showing half
 // (sprites and frames). In fast-forward only the recording half runs; it
@@ -18,7 +18,6 @@
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "graphics/text.h"
-#include "platform/atomic_file.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
 #include "script/save_data.h"
@@ -554,78 +553,4 @@ void CScript::MarkImageSeen(const char* picture) {
   }
   SaveData.Flags[n] = 1;
   UpdateFlagFile(0);
-}
-
-int CScript::UpdateFlagFile(uint8_t advance) {
-  if (advance) SkipWord();
-  SaveData.StampChecksum();
-  ReplaceFileAtomically("Save000.dat", &SaveData, sizeof SaveData);  // a failure is not reported
-  return 1;
-}
-
-// ---------------------------------------------------------------- scene rebuild
-
-void CScript::RebuildSceneFromState() {
-  if (!FastForward) return;
-  FastForward = 0;
-  ReleaseSprite(OBJ_OVERLAY);
-  SetAutoMode(false);
-  SetSkipMode(false);
-
-  ReleaseSprite(OBJ_CENTRE_BEHIND);
-  ReleaseSprite(OBJ_CENTRE_FRONT);
-  for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
-    const int32_t object = SlotToObject(slot);
-    CDIBSprite* sprite = SpriteAt(object);
-    if (!sprite) continue;
-    sprite->Release();
-    const tagSAVE_DATA& r = SaveData;
-    if (r.SlotRainDrops[slot]) {
-      sprite->CreateRain(r.SlotRainDrops[slot], r.SlotRainAngle[slot], r.SlotRainFrameTime[slot],
-                         static_cast<uint32_t>(r.SlotRainColour[slot]));
-      continue;
-    }
-    const char* name = r.SlotName[slot];
-    if (!name[0]) continue;
-    char path[sizeof r.SlotName[0] + 16];
-    std::snprintf(path, sizeof path, "cg\\%s.bmp", name);
-    bool found = DataFileExists(path, true);
-    if (!found) {
-      std::snprintf(path, sizeof path, "cg\\%s.psd", name);
-      found = DataFileExists(path, true);
-    }
-    if (found)
-      sprite->LoadImage(path, false);
-    else if (DebugMakeTempData)
-      MakePlaceholderImage(object, name);
-    else
-      DataFileExists(path, false);
-    sprite->SetPos(r.SlotX[slot], r.SlotY[slot]);
-    if (slot == 0)
-      LookupTintByName(name, false);
-    else if (slot <= 3)
-      ApplyLayerTint(object, false);
-    else if (slot == 4)
-      ApplyLayerTint(object, true);
-    if (slot == 0 && DebugBackgroundOff) sprite->Show(false);
-    sprite->SetVelocity(r.SlotVelocityX[slot], r.SlotVelocityY[slot]);
-    sprite->SetTiling(r.SlotTiling[slot]);
-    sprite->SetAngle(r.SlotAngle[slot]);
-    sprite->SetScale(r.SlotScaleX[slot], r.SlotScaleY[slot]);
-    sprite->SetScaleAnchor(r.SlotScaleAnchor[slot]);
-    sprite->SetRotationCenter(r.SlotRotateCentre[slot]);
-    switch (r.SlotAnimMode[slot]) {
-      case 0: sprite->StopAnimation(true); break;
-      case 1: sprite->SetHold(true); break;
-      case 2: sprite->SetHold(false); break;
-      default: break;
-    }
-    sprite->SetFrameTime(r.SlotFrameTime[slot]);
-    sprite->SetOrbit(r.SlotOrbitStep[slot], r.SlotOrbitTilt[slot]);
-    sprite->SetOrbitRadius(r.SlotOrbitRadiusX[slot], r.SlotOrbitRadiusY[slot]);
-    sprite->SetOrbitAngle(r.SlotOrbitAngle[slot]);
-  }
-  if (Display) Display->SetScroll(SaveData.ScreenPan);
-  // The window and its text come back as before the next text.
-  ShowMessageWindow(0);
 }

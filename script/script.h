@@ -391,6 +391,13 @@ class CScript {
   int ServiceSlotRequests();
   // Called after a scene rebuild; nothing to do.
   void RedrawHook();
+  // Pieces of the load and the rebuild (scene_rebuild.cpp): the slots' sprites
+  // from the record (placed afresh, then given `loaded`'s look), the four sounds,
+  // the page of text on a new surface, the effect hooks.
+  void RestoreSlotSprites(const tagSAVE_DATA& loaded);
+  void RestartRecordSounds();
+  void RedrawTextSurface(bool evenWhenEmpty);
+  void ReapplyEffects();
 
   // ---- save and load slot screen ----
   int CmdLoadSave(const CommandArgs& args);  // load, save: n = {load mode}

@@ -20,6 +20,7 @@
 #include "script/input.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "script/slot_menu.h"
 #include "settings/settings.h"
 
 namespace {
@@ -220,8 +221,17 @@ TEST_F(InputTest, KeysThatActAtOnce) {
   EXPECT_EQ(form->ReturnToTitle, 1);
   Press(Qt::Key_T, Qt::AltModifier);  // Alt: nothing
   EXPECT_EQ(boxes.size(), 2u);
+  // R asks to go back before the jump only where that is on offer.
+  SlotMenu().CmReturn.Enabled = false;
+  const uint8_t shown = MessageWindowShown;
+  MessageWindowShown = 1;
+  Press(Qt::Key_R);
+  EXPECT_EQ(Script->ReturnBeforeJumpRequest, 0);
+  SlotMenu().CmReturn.Enabled = true;
   Press(Qt::Key_R);
   EXPECT_EQ(Script->ReturnBeforeJumpRequest, 1);
+  SlotMenu().CmReturn.Enabled = false;
+  MessageWindowShown = shown;
   // Alt+Enter toggles the display mode and says so.
   Press(Qt::Key_Return, Qt::AltModifier);
   EXPECT_EQ(form->DisplayToggled, 1);

@@ -261,8 +261,9 @@ TEST_F(Choices, TheNextChoiceItemsAreOffDuringTheChoice) {
   PressAt(150, INPUT_DECIDE);
   ASSERT_EQ(RunText(kWindow0 + std::string(kWindowSel) + "def_sel A\r\nselect2 1\r\n"), 1);
   EXPECT_FALSE(during);
-  EXPECT_TRUE(SlotMenu().MnNext.Enabled);
-  EXPECT_TRUE(SlotMenu().CmNext.Enabled);
+  // After the choice no wait runs: the slot items are off until the next one.
+  EXPECT_FALSE(SlotMenu().MnNext.Enabled);
+  EXPECT_FALSE(SlotMenu().CmNext.Enabled);
 }
 
 }  // namespace

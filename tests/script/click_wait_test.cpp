@@ -243,14 +243,16 @@ TEST_F(ClickWait, KeysOfTheWindow) {
   EXPECT_EQ(script->PollWindowInput(1), 0);
   InputPressedMask = INPUT_SHIFT_F2;
   script->PollWindowInput(0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装の機能 backlog", "未実装の機能 quick save"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装の機能 backlog"}));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save800.dat")) << "Shift+F2 saves at once";
 
   // A choice jump asks first; No (the default) does nothing.
   SelectJumpYesNo = 1;
   InputPressedMask = INPUT_SHIFT_DOWN;
   script->PollWindowInput(0);
   EXPECT_EQ(boxes, (std::vector<std::string>{"選択肢ジャンプしますか？"}));
-  EXPECT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Save600.dat"));
 }
 
 TEST_F(ClickWait, HoveringAnIconPlaysItsButtonSoundOnce) {

@@ -617,7 +617,9 @@ TEST_F(LayersTest, AScenePlayedLiveAndFastForwardedLeavesTheSameRecordAndPicture
       Display->SetScroll(25);
       script->FastForward = ff;
       g_frames = 0;
-      RunText(upTo);
+      // One statement a line; the end of the script would rebuild the scene.
+      ASSERT_TRUE(Load(upTo));
+      Run(static_cast<int>(&upTo - &lines[0]) + 1);
       if (ff) {
         EXPECT_EQ(g_frames, 0) << upTo;
         for (int i = 0; i < SCENE_LAYER_COUNT; ++i) EXPECT_FALSE(Holds(i)) << i << " after " << upTo;
@@ -647,7 +649,8 @@ TEST_F(LayersTest, TheRebuiltSceneShowsWhatThePlayerWouldHaveSeen) {
   Sprites[407]->CreateBox(4, 4, 1, true, false);
   script->FastForward = 1;
   script->SetSkipMode(true);
-  RunText(scene);
+  ASSERT_TRUE(Load(scene));
+  Run(3);
   EXPECT_EQ(LayerRecord(), record);
   SaveData.ScreenPan = 9;
   script->RebuildSceneFromState();

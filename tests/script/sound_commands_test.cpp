@@ -75,9 +75,11 @@ TEST_F(SoundCommands, MusicStatementsNameTheRecordAndTheChannel) {
   ASSERT_EQ(RunText("bgm1 m1\r\nbgm \"\" ANYTHING"), 1);
   EXPECT_FALSE(bgm.HasBuffer()) << "without a name any mode word but FADE_OUT stops";
 
-  // Fast-forward only records.
+  // Fast-forward only records (stopped before the end of the script, which
+  // would rebuild the scene).
   script->FastForward = 1;
-  ASSERT_EQ(RunText("bgm1 m2"), 1);
+  ASSERT_TRUE(Load("bgm1 m2"));
+  ASSERT_EQ(Run(1), 1);
   script->FastForward = 0;
   EXPECT_STREQ(SaveData.BgmName, "m2");
   EXPECT_FALSE(bgm.HasBuffer());
@@ -285,7 +287,8 @@ TEST_F(SoundCommands, EffectStatementsRecordAndPlayOnTheirChannels) {
 
   // Fast-forward records the name and plays nothing.
   script->FastForward = 1;
-  ASSERT_EQ(RunText("se1 t"), 1);
+  ASSERT_TRUE(Load("se1 t"));
+  ASSERT_EQ(Run(1), 1);
   script->FastForward = 0;
   EXPECT_STREQ(SaveData.SeName, "t");
   EXPECT_EQ(Name(Ch(CHANNEL_SE)), "wav\\u.wav");

@@ -379,10 +379,12 @@ TEST_F(VoiceCommands, VoxPansTowardTheSpeaker) {
   // Fast-forward sets the scroll at once: to X for pan, else to the middle.
   SelectUnread = 0;
   script->FastForward = 1;
-  ASSERT_EQ(RunText("pan 50"), 1);
+  ASSERT_TRUE(Load("pan 50"));
+  ASSERT_EQ(Run(1), 1);
   EXPECT_EQ(Display->Scroll(), 50);
   EXPECT_EQ(+SaveData.ScreenPan, 50);
-  ASSERT_EQ(RunText("vo v_a0001"), 1);
+  ASSERT_TRUE(Load("vo v_a0001"));
+  ASSERT_EQ(Run(1), 1);
   EXPECT_EQ(Display->Scroll(), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
