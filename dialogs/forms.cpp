@@ -8,6 +8,14 @@ void HostShowScriptError(const char* scriptName, int line, const char* message, 
 }
 
 bool HostShowOptionForm() { return OptionForm && OptionForm->ShowModal(); }
+
+void HostRefreshFlagViewer() {
+  if (FlagForm) FlagForm->RequestRefresh();
+}
+
+void HostSkipTargetReached() {
+  if (JumpForm) JumpForm->SetText("");
+}
 }  // namespace
 
 void CreateDialogForms() {
@@ -21,12 +29,16 @@ void CreateDialogForms() {
   HelpForm = new THelpForm;
   Host.ShowScriptError = HostShowScriptError;
   Host.ShowOptionForm = HostShowOptionForm;
+  Host.RefreshFlagViewer = HostRefreshFlagViewer;
+  Host.SkipTargetReached = HostSkipTargetReached;
 }
 
 void DestroyDialogForms() {
   const THost none = DefaultHost();
   Host.ShowScriptError = none.ShowScriptError;
   Host.ShowOptionForm = none.ShowOptionForm;
+  Host.RefreshFlagViewer = none.RefreshFlagViewer;
+  Host.SkipTargetReached = none.SkipTargetReached;
   delete HelpForm; HelpForm = nullptr;
   delete JumpForm; JumpForm = nullptr;
   delete DebugForm; DebugForm = nullptr;

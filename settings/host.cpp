@@ -20,7 +20,8 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
 }
 bool NoOptionForm() { return false; }
 
-constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm};
+constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
+                             NoRequest, NoRequest};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

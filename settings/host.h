@@ -37,6 +37,11 @@ struct THost {
   void (*ShowScriptError)(const char* scriptName, int line, const char* message, const char* sourceLine);
   // The modal option dialog "詳細設定"; true when closed with OK.
   bool (*ShowOptionForm)();
+  // ---- the author's debug tools ----
+  // Flags or variables changed: an open flag viewer shows them again.
+  void (*RefreshFlagViewer)();
+  // The debug skip reached its line: the jump dialog's target is emptied.
+  void (*SkipTargetReached)();
 };
 extern THost Host;
 // The safe defaults above (tests put them back with this).
