@@ -40,21 +40,22 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   InstallBoxHookFromEnvironment();
   InstallPopupHookFromEnvironment();
 
-  // SIGTERM and SIGINT are the desktop asking the window to close (as a session
-  // ending does): they go through the quit question like the close box.
+  // SIGTERM, SIGINT and SIGHUP end the session (a logout, a service manager,
+  // Ctrl+C): nobody is there to answer the quit question.
+  TMainForm* form = nullptr;
   std::unique_ptr<QSocketNotifier> closeNotifier;
   if (pipe(g_signalPipe) == 0) {
     closeNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(closeNotifier.get(), &QSocketNotifier::activated, [] {
+    QObject::connect(closeNotifier.get(), &QSocketNotifier::activated, [&form] {
       char buf[16];
       [[maybe_unused]] ssize_t n = read(g_signalPipe[0], buf, sizeof buf);
-      if (MainForm) MainForm->Close();
+      if (form) form->EndSession();
     });
     signal(SIGTERM, OnCloseSignal);
     signal(SIGINT, OnCloseSignal);
+    signal(SIGHUP, OnCloseSignal);
   }
 
-  TMainForm* form = nullptr;
   try {
     MainForm = form = new TMainForm(argc, argv, gdiBuild);
     CreateDialogForms();

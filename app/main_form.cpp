@@ -5,9 +5,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "app/app_icon.h"
 #include "app/display_modes.h"
 #include "app/main_window.h"
 #include "dialogs/forms.h"
@@ -16,15 +18,18 @@
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
 #include "graphics/sprite.h"
+#include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
+#include "script/debug_flags.h"
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/chara_voice.h"
 #include "settings/random.h"
 #include "settings/settings.h"
 #include "sound/ds.h"
@@ -134,8 +139,12 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  // Keeping the session awake and the screen saver off is the desktop's business
-  // on Linux; Qt asks for nothing here.
+  // A reader in automatic play touches nothing: the screen saver is held off
+  // for the life of the program (where the desktop offers that).
+  InhibitScreenSaver("kaleno", "ゲームの画面を表示中");
+  const QIcon icon = MakeAppIcon();
+  QApplication::setWindowIcon(icon);
+  Window->setWindowIcon(icon);
   Window->setFixedSize(1024, 600);
   MmxEnabled = ProbeCpu() ? 1 : 0;
   PostToMainLoop([this] { InitializeGame(); });
@@ -143,6 +152,14 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
+  // The voice table comes first: it decides how many per-character keys the
+  // settings file has.
+  int badLine = 0;
+  if (LoadCharaVoiceFile(&badLine) == CharaVoiceFileResult::Damaged) {
+    std::string text = std::string(SJ("キャラクター音声表が読めません\n")) + CHARA_VOICE_FILE;
+    if (badLine > 0) text += " " + std::to_string(badLine) + SJ("行目");
+    ShowVersionError(text);
+  }
   EnumerateFullScreenModes();
   if (LoadSettings() == 0) SwitchDisplayMode(false, true);
   EnumSoundDevices();
@@ -240,6 +257,7 @@ void TMainForm::RunMainLoop() {
   // The loop may have been started from inside a pump's dispatch (a timer tick
   // during start-up); it is the base level, so the timer may pump again.
   if (Script) Script->PumpRunning = false;
+  mainLoopStarted_ = true;
   for (;;) {
     ProcessPendingMessages();
     if (Terminating) return;
@@ -248,19 +266,26 @@ void TMainForm::RunMainLoop() {
       continue;
     }
     if (Script->ExecuteStatement() == 0) {
+      // The script ended the program (an error, say): the read marks of the run
+      // and the settings are kept; the game state is not saved.
+      SaveQuitFiles(true);
       Terminating = 1;
       Close();
       return;
     }
     if (!ReturnToTitle) continue;
     ReturnToTitle = 0;
+    DebugIgnoreBranches = 0;
+    DebugAutoSelect = 0;
     if (DroppedScript) {
+      // The dropped script goes on with the game state as it is.
       DroppedScript = 0;
       for (int i = 0; i < 30; ++i)
         if (Sprites[i]) Sprites[i]->Release();
     } else {
       Script->LoadScript("scr\\_Open.scr", &SaveData, true);
       new (&SaveData) tagSAVE_DATA();
+      ForceFaceWindow = 0;
       for (auto* sprite : Sprites)
         if (sprite) sprite->Release();
     }
@@ -268,6 +293,9 @@ void TMainForm::RunMainLoop() {
     Script->SetAutoMode(false);
     Script->SetSkipMode(false);
     Script->FastForward = 0;
+    for (auto& name : SaveData.SlotName) name[0] = 0;
+    SaveData.Flags[FLAG_READ_MARKS_OFF] = 0;
+    SaveData.Flags[FLAG_DARKEN] = 0;
     ReleaseAllChannels();
     Script->PresentFrame();
   }
@@ -278,16 +306,42 @@ bool TMainForm::FormCloseQuery() {
   int r = ShowMessageBox(BoxOwner::MainWindow, SJ("本当に終了してもよろしいですか？"), SJ("確認"),
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   if (r != IDYES) return false;
-  // A settings file that cannot be written is reported by SaveSettings; the quit
-  // still completes and the read registry is still saved.
-  SaveSettings();
-  if (!ReadList.Save("SaveXXX.dat"))
-    ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
+  SaveQuitFiles(true);
   Terminating = 1;
   return true;
 }
 
+void TMainForm::SaveQuitFiles(bool report) {
+  // A settings file that cannot be written does not stop the quit; the read
+  // registry is still saved.
+  if (report) {
+    SaveSettings();
+  } else if (!SaveSettingsFile(Display ? Display->IsWindowed() : true)) {
+    fprintf(stderr, "kaleno: the settings file could not be written\n");
+  }
+  if (!ReadList.Save("SaveXXX.dat")) {
+    if (report)
+      ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
+    else
+      fprintf(stderr, "kaleno: SaveXXX.dat could not be written\n");
+  }
+}
+
+void TMainForm::EndSession() {
+  // Before start-up has loaded the registry there is nothing of the player's to
+  // keep (an empty registry written now would replace the real one); after a
+  // stop or a quit everything is kept already.
+  if (!Terminating && mainLoopStarted_) SaveQuitFiles(false);
+  Terminating = 1;
+  // Nobody is left to answer a box: boxes and dialogs up now are dismissed
+  // (their loops end when this returns), then the window closes.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isModal()) w->close();
+  Close();
+}
+
 void TMainForm::FormDestroy() {
+  ReleaseScreenSaver();
   RestoreDesktopMode();
   delete Script;
   Script = nullptr;

@@ -30,6 +30,9 @@ class TMainForm : public TMainFormState {
   int LoadSettings();
   // Writes the settings file; false when it could not be written (reported).
   bool SaveSettings();
+  // The desktop ends the session (a signal): the program closes without a
+  // question, keeping what a confirmed quit keeps.
+  void EndSession();
   void BuildMessageFonts();
   void SetCustomCursor(const char* fileName);
   // Window (1) or full screen (0); `updateChecks` moves the window-mode mark.
@@ -101,4 +104,9 @@ class TMainForm : public TMainFormState {
  private:
   // Stops start-up with a "ver 3.60" box.
   void StopStartup(const char* messageSjis, bool close);
+  // The settings and the read registry, as a quit keeps them; failures are
+  // told in boxes when `report` (someone is there to read them).
+  void SaveQuitFiles(bool report);
+  // Start-up is complete: the registry is loaded and the game runs.
+  bool mainLoopStarted_ = false;
 };

@@ -18,8 +18,7 @@ TOptionForm::TOptionForm() {
 TOptionForm::~TOptionForm() { delete dialog; }
 
 void TOptionForm::Timer1Timer() {
-  // The pump dispatches messages, so this tick can arrive inside a running pump.
-  if (Script && !Script->PumpRunning) Script->PumpFrame();
+  if (Script) Script->FrameTimerTick();
 }
 
 bool TOptionForm::ShowModal() { return dialog->exec() == QDialog::Accepted; }

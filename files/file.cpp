@@ -116,6 +116,15 @@ bool CFile::GetTimeStamp(int32_t* date, int32_t* time) {
 
 bool CFile::SetTimeStamp(int32_t date, int32_t time) {
   if (fd_ < 0) return false;
+  // The moment must exist: mktime would turn 30 February into 2 March.
+  const int32_t year = date / 10000, month = (date % 10000) / 100, day = date % 100;
+  const int32_t hour = time / 10000, minute = (time % 10000) / 100, second = time % 100;
+  static const int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59)
+    return false;
   struct tm tm = {};
   tm.tm_year = date / 10000 - 1900;
   tm.tm_mon = (date % 10000) / 100 - 1;

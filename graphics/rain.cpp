@@ -12,27 +12,28 @@ int32_t RainCountdown = 0;
 
 namespace {
 // One drop: its start, its unclipped end and the slopes that cut it at the
-// screen's side edges. The slopes keep their fractions: cut to whole numbers
-// they would turn every slanting drop upright or shrink it to nothing.
+// screen's side edges. Ends and slopes are whole numbers, cut toward zero: many
+// slanting drops so fall upright or shrink to a point, and that is the rain's
+// look. Only a slope whose divisor is under a pixel is left out: such a drop
+// falls straight along its angle.
 struct Drop {
   int32_t x, y, ex, ey;
-  float p, q;
+  int32_t p, q;
   bool vertical, horizontal;  // a slope would divide by zero: the drop falls straight
   float dx, dy;               // cos and sin of the angle times the length
 
   void Aim() {
-    ex = vertical ? x : static_cast<int32_t>(x - dx);
-    ey = horizontal ? y : static_cast<int32_t>(y + dy);
+    ex = vertical ? x : static_cast<int32_t>(static_cast<float>(x) - dx);
+    ey = horizontal ? y : static_cast<int32_t>(static_cast<float>(y) + dy);
   }
   void Start(int32_t x0, int32_t y0, float c, float s, int32_t length) {
     x = x0, y = y0;
-    dx = c * length, dy = s * length;
-    // Less than a pixel across (or down) would leave a zero or a useless divisor.
-    vertical = static_cast<int32_t>(dx) == 0;
-    horizontal = static_cast<int32_t>(dy) == 0;
+    dx = c * static_cast<float>(length), dy = s * static_cast<float>(length);
+    vertical = std::fabs(dx) < 1.0f;
+    horizontal = std::fabs(dy) < 1.0f;
     Aim();
-    p = horizontal ? 0.0f : dx / static_cast<float>(ey - y);
-    q = vertical ? 0.0f : dy / static_cast<float>(ex - x);
+    p = horizontal ? 0 : static_cast<int32_t>(dx / static_cast<float>(ey - y));
+    q = vertical ? 0 : static_cast<int32_t>(dy / static_cast<float>(ex - x));
   }
   // The drawn end of this frame's line.
   void End(int32_t* e2, int32_t* f) const {
@@ -42,8 +43,8 @@ struct Drop {
     } else if (horizontal) {
       *e2 = e1, *f = y;
     } else {
-      *f = static_cast<int32_t>(static_cast<float>(y) + static_cast<float>(e1 - x) * q);
-      *e2 = static_cast<int32_t>(static_cast<float>(x) - static_cast<float>(*f - y) * p);
+      *f = y + (e1 - x) * q;
+      *e2 = x - (*f - y) * p;
     }
   }
   void Move() {

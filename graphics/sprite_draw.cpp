@@ -20,13 +20,16 @@ int32_t AddFixed(int32_t value, int32_t step) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
 }
 
-// Moves one coordinate; a move stops at its target, also between two steps.
+// Moves one coordinate; a move stops at its target, also between two steps,
+// and also when the step would carry it past the end of the 32-bit field.
 void StepAxis(int32_t& pos, int32_t& velocity, int32_t target, bool stopAtTarget) {
-  pos = AddFixed(pos, velocity);
-  if (stopAtTarget && ((velocity > 0 && pos > target) || (velocity < 0 && pos < target))) {
+  const int64_t next = int64_t{pos} + velocity;
+  if (stopAtTarget && ((velocity > 0 && next > target) || (velocity < 0 && next < target))) {
     pos = target;
     velocity = 0;
+    return;
   }
+  pos = AddFixed(pos, velocity);
 }
 
 void StepScale(float& scale, float& step, float target) {

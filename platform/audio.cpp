@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -311,8 +312,11 @@ bool AudioBuffer::Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1,
   if (!p1 || !n1 || bytes == 0 || bytes > size || offset >= size) return false;
   uint32_t first = uint32_t(std::min<uint64_t>(bytes, size - offset));
   uint32_t second = p2 && n2 ? bytes - first : 0;
-  auto guard = Guard();
-  if (!playing_) {
+  // The mixer may be reading a playing buffer: the caller then gets copies that
+  // Unlock writes back. They are allocated while the mixer's lock is not held
+  // (and let go after it is), so the mixer never waits on the allocator. Only
+  // the mixer stops a buffer meanwhile; staged_ is the engine's alone.
+  auto direct = [&] {
     *p1 = data_.data() + offset;
     *n1 = first;
     if (second) {
@@ -321,31 +325,41 @@ bool AudioBuffer::Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1,
     }
     ++directLocks_;
     return true;
-  }
-  // The mixer is reading this buffer: hand out copies and write them back on unlock.
-  auto stage = [&](uint32_t at, uint32_t n, void** p, uint32_t* count) {
-    auto* copy = new (std::nothrow) uint8_t[n];
-    if (!copy) return false;
-    memcpy(copy, data_.data() + at, n);
-    staged_.push_back({copy, at, n});
-    *p = copy;
-    *count = n;
-    return true;
   };
-  if (!stage(offset, first, p1, n1)) return false;
-  if (second && !stage(0, second, p2, n2)) return false;
+  {
+    auto guard = Guard();
+    if (!playing_) return direct();
+  }
+  std::unique_ptr<uint8_t[]> copy1(new (std::nothrow) uint8_t[first]);
+  std::unique_ptr<uint8_t[]> copy2(second ? new (std::nothrow) uint8_t[second] : nullptr);
+  if (!copy1 || (second && !copy2)) return false;
+  staged_.reserve(staged_.size() + 2);
+  auto guard = Guard();
+  if (!playing_) return direct();
+  memcpy(copy1.get(), data_.data() + offset, first);
+  staged_.push_back({copy1.get(), offset, first});
+  *p1 = copy1.release();
+  *n1 = first;
+  if (second) {
+    memcpy(copy2.get(), data_.data(), second);
+    staged_.push_back({copy2.get(), 0, second});
+    *p2 = copy2.release();
+    *n2 = second;
+  }
   return true;
 }
 
 bool AudioBuffer::Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2) {
+  std::unique_ptr<uint8_t[]> done[2];  // freed once the mixer's lock is let go
   auto guard = Guard();
   bool ok = true, direct = false;
+  int k = 0;
   for (auto [p, n] : {std::pair{p1, n1}, std::pair{p2, n2}}) {
     if (!p) continue;
     auto it = std::find_if(staged_.begin(), staged_.end(), [p = p](const Staged& s) { return s.copy == p; });
     if (it != staged_.end()) {
       memcpy(data_.data() + it->offset, it->copy, std::min(n, it->bytes));
-      delete[] static_cast<uint8_t*>(it->copy);
+      done[k++].reset(static_cast<uint8_t*>(it->copy));
       staged_.erase(it);
     } else if (p >= static_cast<void*>(data_.data()) && p < static_cast<void*>(data_.data() + data_.size())) {
       direct = true;

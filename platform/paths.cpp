@@ -135,15 +135,63 @@ std::string ResolvePath(const char* enginePath) {
   return result;
 }
 
+namespace {
+// The path with every link on the way followed, as far as it exists; the part
+// that does not exist yet is appended as written. False when a link leads
+// nowhere: a write there would land wherever the link points.
+bool RealPath(const std::string& path, std::string* out) {
+  std::string cur = path[0] == '/' ? "" : CurrentDir();
+  if (cur == "/") cur.clear();
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string comp = path.substr(i, j - i);
+    i = j + 1;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      cur.erase(cur.rfind('/') == std::string::npos ? 0 : cur.rfind('/'));
+      continue;
+    }
+    std::string next = cur + "/" + comp;
+    struct stat st;
+    if (lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (!realpath(next.c_str(), real)) return false;
+      next = strcmp(real, "/") == 0 ? "" : real;
+    }
+    cur = next;
+  }
+  *out = cur.empty() ? "/" : cur;
+  return true;
+}
+}  // namespace
+
 bool PathInsideProgramFolder(const std::string& linuxPath) {
-  std::string abs = linuxPath;
-  if (abs.empty()) return false;
-  if (abs[0] != '/') abs = CurrentDir() + "/" + abs;
-  abs = Normalize(abs);
-  std::string folder = Normalize(ProgramFolder());
+  if (linuxPath.empty()) return false;
+  // Both sides resolved: a game folder reached through a link is still itself,
+  // and a link inside it that points elsewhere is outside.
+  std::string abs, folder;
+  if (!RealPath(linuxPath, &abs) || !RealPath(ProgramFolder(), &folder)) return false;
   if (folder == "/") return true;
   return abs.size() > folder.size() && abs.compare(0, folder.size(), folder) == 0 &&
          abs[folder.size()] == '/';
+}
+
+std::string ProgramFolderFile(const char* name) {
+  const std::string& folder = ProgramFolder();
+  std::string found = name;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, name) == 0) {
+        found = name;
+        break;
+      }
+      if (EqualsFoldAscii(e->d_name, name)) found = e->d_name;
+    }
+    closedir(d);
+  }
+  return (folder == "/" ? "" : folder) + "/" + found;
 }
 
 bool ChangeToProgramFolder() { return chdir(ProgramFolder().c_str()) == 0; }

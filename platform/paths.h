@@ -19,9 +19,14 @@ std::string ProgramBaseName();
 // Relative paths stay relative to the current folder.
 std::string ResolvePath(const char* enginePath);
 
-// True when a (resolved) path lies inside the program folder. Writes and
-// deletes of the engine are refused outside it.
+// True when a (resolved) path lies inside the program folder, both sides taken
+// with their links followed. Writes and deletes of the engine are refused
+// outside it.
 bool PathInsideProgramFolder(const std::string& linuxPath);
+
+// The Linux path of a file directly in the program folder, its name (UTF-8)
+// matched in any letter case; as written when no file matches.
+std::string ProgramFolderFile(const char* name);
 
 // Makes the program folder the current folder; false on failure.
 bool ChangeToProgramFolder();

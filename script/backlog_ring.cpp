@@ -81,8 +81,8 @@ void CScript::RecordBacklogEntry(int replace, const char* text, int finish) {
   }
 
   CopyName(e.WindowPicture, r.ActiveWindow.Picture);
-  std::memcpy(&e.WindowX, &r.ActiveWindow.Geometry[0], sizeof e.WindowX);
-  std::memcpy(&e.WindowY, &r.ActiveWindow.Geometry[1], sizeof e.WindowY);
+  e.WindowX = r.ActiveWindow.Geometry[0];
+  e.WindowY = r.ActiveWindow.Geometry[1];
   e.Complete = 1;
   e.ScreenPan = r.ScreenPan;
   int32_t head = r.BacklogHead + 1;

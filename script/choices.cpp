@@ -111,7 +111,9 @@ int CScript::RegisterChoice(int withNames) {
 void CScript::BuildChoiceDisplay(int pictures) {
   const int n = std::min(ChoiceCount, CHOICE_MAX);
   if (!Record) return;
-  const int32_t* c = Record->ChoiceWindowGeometry;
+  // Copied out: the record is packed, its numbers are not aligned.
+  int32_t c[12];
+  std::memcpy(c, Record->ChoiceWindowGeometry, sizeof c);
   int len = 0;
   for (int k = 0; k < n; ++k) len = std::max<int>(len, static_cast<int>(std::strlen(ChoiceTexts[k])));
   const int step = 364 / (n + 1);

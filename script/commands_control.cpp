@@ -2,6 +2,7 @@
 // changes, defines, timed waits, the script timer, the flag file, random.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,6 +43,24 @@ int64_t DecimalSecondsToMs(const char* text) {
   return ms >= static_cast<double>(kLongestWaitMs) ? kLongestWaitMs : static_cast<int64_t>(ms);
 }
 }  // namespace
+
+double ReadDecimal(const char* text, double lo, double hi, double fallback) {
+  while (*text == ' ' || *text == '\t' || *text == '+') ++text;
+  const char* end = text + std::strlen(text);
+  double value = 0;
+  auto [stop, error] = std::from_chars(text, end, value);
+  if (error == std::errc::result_out_of_range) {
+    // Past the range of a double: a negative exponent is a value too small to
+    // matter, any other an infinity.
+    const char* e = std::find_if(text, stop, [](char c) { return c == 'e' || c == 'E'; });
+    if (e == stop || e[1] != '-') return fallback;
+    value = 0;
+  } else if (error != std::errc{}) {
+    value = 0;  // no number at all reads as 0
+  }
+  if (!std::isfinite(value)) return fallback;
+  return std::clamp(value, lo, hi);
+}
 
 void CScript::SkipWord() { Position += static_cast<int>(std::strlen(Token)); }
 

@@ -67,13 +67,17 @@ bool SomethingShown(const CScript& s, bool withBackground) {
 }
 }  // namespace
 
-bool CScript::FadeOutBeforeBackground(bool withBackground, const char* transition) {
+bool CScript::FadeScene(bool withBackground, const char* transition, int32_t divisor) {
   if (!SomethingShown(*this, withBackground)) return true;
-  if (std::strcmp(transition, FADE_IN) == 0) {
-    if (withBackground) return StartTransition(FADE_OUT, OBJ_BACKGROUND, OBJ_CENTRE_BEHIND, OBJ_LEFT, OBJ_RIGHT, 1);
-    return StartTransition(FADE_OUT, OBJ_CENTRE_BEHIND, OBJ_LEFT, OBJ_RIGHT, -1, 1);
-  }
-  if (std::strcmp(transition, MOSAIC_IN) == 0) return StartTransition(MOSAIC_OUT, OBJ_BACKGROUND, -1, -1, -1, 1);
+  if (withBackground)
+    return StartTransition(transition, OBJ_BACKGROUND, OBJ_CENTRE_BEHIND, OBJ_LEFT, OBJ_RIGHT, divisor);
+  return StartTransition(transition, OBJ_CENTRE_BEHIND, OBJ_LEFT, OBJ_RIGHT, -1, divisor);
+}
+
+bool CScript::FadeOutBeforeBackground(bool withBackground, const char* transition) {
+  if (std::strcmp(transition, FADE_IN) == 0) return FadeScene(withBackground, FADE_OUT, 1);
+  if (std::strcmp(transition, MOSAIC_IN) == 0 && SomethingShown(*this, withBackground))
+    return StartTransition(MOSAIC_OUT, OBJ_BACKGROUND, -1, -1, -1, 1);
   return true;
 }
 

@@ -113,6 +113,7 @@ int CScript::CmdMusic(const CommandArgs& args) {
   if (args.n[0] == 3) ReadParameter(start);
   if (args.text[0]) SetCell(mode, sizeof mode, args.text[0]);
   LookupBgmLoop(args.n[1], name);
+  MarkImageSeen(name);  // music rooms unlock through def_cg flags like galleries
   tagSAVE_DATA* r = Record;
   if (FastForward) {
     SetCell(r->BgmName, sizeof r->BgmName, name);

@@ -93,7 +93,7 @@ void UpdateFrameRateLabel() {
   top->CreateLabel(text, font, 0xFFFFFFFF, 28, 0, 0, false);
   int32_t x = (DisplayTimeTop == 2 || DisplayTimeTop == 3) ? 1010 - 14 * len : 14;
   int32_t y = (DisplayTimeTop == 1 || DisplayTimeTop == 3) ? 576 : 0;
-  top->SetPos(x << 16, y << 16);
+  top->SetPos(x, y);
   top->Show(true);
 }
 }  // namespace
@@ -102,24 +102,16 @@ bool CScript::PumpFrame() {
   // Every pump dispatches; the flag only keeps the frame timer from starting a
   // pump inside one that is dispatching.
   const bool outer = PumpRunning;
+  const int outerTicks = PumpTicks;
   PumpRunning = true;
+  PumpTicks = 0;
   ProcessPendingMessages();
   PumpRunning = outer;
+  PumpTicks = outerTicks;
   if (!Data) return false;
 
-  UpdateChannel(CHANNEL_BGM, true);
-  UpdateChannel(CHANNEL_SE, false);
-  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i) UpdateChannel(i, false);
-  UpdateChannel(CHANNEL_SE_BGM, false);
-  UpdateChannel(CHANNEL_SE_X, false);
-  ReplayMusicFromLoopPoint();
-
-  if (ApplicationActive() || SystemNoActive) {
-    BalanceChannels();
-  } else {
-    SilenceChannels();
-    SleepMs(16);
-  }
+  PumpSoundSteps();
+  if (!ApplicationActive() && !SystemNoActive) SleepMs(16);
   if (Terminating()) return false;
 
   if (MainFormActive() || SystemNoActive) {
@@ -143,6 +135,30 @@ bool CScript::PumpFrame() {
     InputHeldMask &= ~INPUT_CTRL;
   if (!MainFormActive()) InputHeldMask &= ~INPUT_CTRL;
   return true;
+}
+
+void CScript::PumpSoundSteps() {
+  if (!Data) return;
+  UpdateChannel(CHANNEL_BGM, true);
+  UpdateChannel(CHANNEL_SE, false);
+  for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i) UpdateChannel(i, false);
+  UpdateChannel(CHANNEL_SE_BGM, false);
+  UpdateChannel(CHANNEL_SE_X, false);
+  ReplayMusicFromLoopPoint();
+  if (ApplicationActive() || SystemNoActive)
+    BalanceChannels();
+  else
+    SilenceChannels();
+}
+
+void CScript::FrameTimerTick() {
+  if (!PumpRunning) {
+    PumpFrame();
+    return;
+  }
+  // A pump's dispatch sees one tick between frames. More mean a box or dialog
+  // opened inside it holds the pump: the sound goes on without it.
+  if (++PumpTicks > 1) PumpSoundSteps();
 }
 
 bool CScript::PresentFrame(int) {
@@ -214,6 +230,10 @@ bool CScript::CheckClickCancel() {
 bool CScript::EffectCancelTest() {
   return (InputHeldMask & INPUT_CTRL) || CheckClickCancel() || SkipMode || (AutoMode && SkipEffect);
 }
+
+bool CScript::EffectCancelTestClickFirst() { return CheckClickCancel() || EffectCancelTestNoClick(); }
+
+bool CScript::EffectCancelTestNoClick() { return (InputHeldMask & INPUT_CTRL) || SkipMode || (AutoMode && SkipEffect); }
 
 void CScript::SetAutoMode(bool on) {
   AutoMode = on ? 1 : 0;

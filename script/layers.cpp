@@ -97,14 +97,28 @@ void ResetScroll() {
   SaveData.ScreenPan = 0;
 }
 
-// The record's side of a finished FADE_OUT.
+void ClearSlotRain(int32_t slot) {
+  if (slot >= 0 && slot < SLOT_COUNT) SaveData.SlotRainDrops[slot] = 0;
+}
+
+// The record's side of a finished FADE_OUT. With the background the scene and
+// its effect go; rain goes with exactly the sprites released, so a layer left
+// on the screen keeps its rain in the record too.
 void RecordFadeOutEnd(int32_t o1, int32_t o2, int32_t o3, int32_t o4) {
+  ClearSlotRain(CScript::ObjectToSlot(o1));
   if (o1 == OBJ_BACKGROUND) {
-    for (int32_t slot : {5, 6, 7, 0}) ClearSlotName(slot);
+    for (int32_t slot : {5, 6, 7, 0}) {
+      ClearSlotName(slot);
+      ClearSlotRain(slot);
+    }
     ResetScroll();
+    SaveData.Flags[FLAG_BG_EFFECT] = 0;
   }
-  for (int32_t o : {o2, o3, o4})
-    if (o >= 0) ClearSlotName(CScript::ObjectToSlot(o));
+  for (int32_t o : {o2, o3, o4}) {
+    if (o < 0) continue;
+    ClearSlotName(CScript::ObjectToSlot(o));
+    ClearSlotRain(CScript::ObjectToSlot(o));
+  }
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

@@ -6,6 +6,7 @@
 struct tagSAVE_DATA;
 struct CommandArgs;
 class CList;
+class CDIBSprite;
 class CDIBitmap;
 class MidiPlayer;
 
@@ -211,6 +212,57 @@ class CScript {
   // The frame's view of the game; installed when the interpreter is made.
   static bool InstallDisplayGameLink();
   bool DisplayLinkInstalled = InstallDisplayGameLink();
+
+  // ---- fades, positions, alpha and moves ----
+  // Each reads its statement; the forms other commands call with given values
+  // say so in their args. 1 goes on, 0 ends the program.
+  // Scene fades: n = {withBackground, readTransition, divisor}, text = {transition}.
+  int CmdFade(const CommandArgs& args);
+  int CmdMono(const CommandArgs& args);
+  int CmdPosi(const CommandArgs& args);  // n = {given, position, x, y}
+  int CmdMask(const CommandArgs& args);
+  int CmdMoveYPosi(const CommandArgs& args);
+  int CmdMoveXYPosi(const CommandArgs& args);
+  // n = {given, position, x, y, frames, brightnessStep, alphaStep, withOrbit}.
+  int CmdMoveXYSet(const CommandArgs& args);
+  int CmdMoveXYWait(const CommandArgs& args);  // n = {given, position}
+  int CmdSetAllFade(const CommandArgs& args);
+  int CmdSetFade(const CommandArgs& args);
+  int CmdSetAlpha(const CommandArgs& args);  // n = {faded}
+  int CmdScroll(const CommandArgs& args);
+  int CmdAllWait(const CommandArgs& args);  // n = {given}
+  // Blocking moves, a frame at a time; false only when the program is closing.
+  bool MoveLayerY(int32_t object, int32_t targetY, int32_t step);
+  bool MoveLayerXY(int32_t object, int32_t x, int32_t y, int32_t frames);
+  // The scene (or only its characters) fades with the transition when any of it
+  // is shown; fast-forward asks the slots' names.
+  bool FadeScene(bool withBackground, const char* transition, int32_t divisor);
+  // The sprite of a slot (null outside the table).
+  CDIBSprite* LayerSprite(int32_t slot) const;
+  // Frames until the sprite's motion has ended (a hidden sprite never moves, so it
+  // is at rest) or the player cuts it short; zoom and rotation test the click first.
+  void WaitForRest(CDIBSprite* sprite, bool clickFirst, bool (*moving)(CDIBSprite&));
+
+  // ---- zoom, rotation, mosaic, wave, slide, rain and back layers ----
+  int CmdZoom(const CommandArgs& args);
+  int CmdZoom2(const CommandArgs& args);
+  int CmdZoomSet(const CommandArgs& args);
+  int CmdZoomWait(const CommandArgs& args);
+  int CmdMosaic(const CommandArgs& args);
+  int CmdRotate(const CommandArgs& args);
+  int CmdRotateSet(const CommandArgs& args);
+  int CmdRotateWait(const CommandArgs& args);
+  int CmdSetEffect(const CommandArgs& args);
+  int CmdSinCos(const CommandArgs& args);
+  int CmdSinCosStart(const CommandArgs& args);
+  int CmdSlide(const CommandArgs& args);  // n = {to the left}
+  int CmdLoopChange(const CommandArgs& args);
+  int CmdAlpha(const CommandArgs& args);
+  int CmdAlphaWait(const CommandArgs& args);
+  int CmdRain(const CommandArgs& args);
+  int CmdBackLoad(const CommandArgs& args);
+  int CmdBackDisp(const CommandArgs& args);
+  int CmdHighContrast(const CommandArgs& args);
 
   // ---- colour, sprite groups and the pair cross-fade (commands_tint.cpp, pair_crossfade.cpp) ----
   int CmdSetHsv(const CommandArgs& args);
@@ -459,6 +511,11 @@ class CScript {
   uint8_t BacklogVoiceKept = 0;
   // Set while PumpFrame runs; the frame timer does not re-enter it.
   bool PumpRunning = false;
+  // Sound under modal boxes: the frame timer's tick, the pump's sound steps
+  // alone, and the ticks seen while the current pump dispatches.
+  void FrameTimerTick();
+  void PumpSoundSteps();
+  int PumpTicks = 0;
 
  private:
   void ClearRequestsAndScreens();
@@ -471,6 +528,10 @@ class CScript {
   int DefinePair(CList& list);
   // Ctrl held, an allowed click, skip mode, or auto mode cutting effects short.
   bool EffectCancelTest();
+  // The same with the click tested first, so a click is consumed even under Ctrl.
+  bool EffectCancelTestClickFirst();
+  // The same without the click.
+  bool EffectCancelTestNoClick();
 };
 
 extern CScript* Script;
@@ -478,6 +539,11 @@ extern CScript* Script;
 // The name (without ".scr") of the script that follows `current` in the script
 // archive's index, passing over "_Open"; false when there is none.
 bool NextScriptInArchive(const char* current, char* next, size_t capacity);
+
+// A "decimal" parameter: a number with a fraction, read without regard to the
+// locale (leading blanks and '+' skipped; text without a number reads as 0). A
+// value that is not finite gives `fallback`; any other is clamped to lo..hi.
+double ReadDecimal(const char* text, double lo, double hi, double fallback);
 
 // The end-of-script message is still to be shown (set again by a return to title).
 extern uint8_t EndOfScriptNotice;

@@ -1,37 +1,151 @@
 #include "settings/chara_voice.h"
 
 #include <algorithm>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "files/ascii_case.h"
+#include "platform/paths.h"
 
 #define CHARA_SETTINGS(i) &CharaVoiceOn[i], &CharaVoiceVolume[i]
 #define CHARA_UNUSED(i) {nullptr, CHARA_SETTINGS(i), {}, {}}
-
-// The demo's cast. Names are Shift-JIS.
-constexpr tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX] = {
-    {"\x82\xa0\x82\xa9\x82\xe8", CHARA_SETTINGS(0), {"v_a0001", "v_a0002"}, {"v_a"}},  // あかり
-    {"\x82\xdd\x82\xb8\x82\xab", CHARA_SETTINGS(1), {"v_b0001", "v_b0002"}, {"v_b"}},  // みずき
-    {"\x90\xe6\x90\xb6", CHARA_SETTINGS(2), {"v_c0001", "v_c0002"}, {"v_c", "v_t"}},   // 先生
-    {"\x82\xbb\x82\xcc\x91\xbc", CHARA_SETTINGS(3), {"v_z0001", "v_z0002"}, {}},       // その他
-    CHARA_UNUSED(4),   CHARA_UNUSED(5),   CHARA_UNUSED(6),
-    CHARA_UNUSED(7),   CHARA_UNUSED(8),   CHARA_UNUSED(9),
-    CHARA_UNUSED(10),  CHARA_UNUSED(11),  CHARA_UNUSED(12),
-    CHARA_UNUSED(13),  CHARA_UNUSED(14),  CHARA_UNUSED(15),
-    CHARA_UNUSED(16),  CHARA_UNUSED(17),  CHARA_UNUSED(18),
-    CHARA_UNUSED(19),
-};
-#undef CHARA_UNUSED
-#undef CHARA_SETTINGS
+#define CHARA_UNUSED_1_TO_19                                                                            \
+  CHARA_UNUSED(1), CHARA_UNUSED(2), CHARA_UNUSED(3), CHARA_UNUSED(4), CHARA_UNUSED(5), CHARA_UNUSED(6),  \
+      CHARA_UNUSED(7), CHARA_UNUSED(8), CHARA_UNUSED(9), CHARA_UNUSED(10), CHARA_UNUSED(11),             \
+      CHARA_UNUSED(12), CHARA_UNUSED(13), CHARA_UNUSED(14), CHARA_UNUSED(15), CHARA_UNUSED(16),          \
+      CHARA_UNUSED(17), CHARA_UNUSED(18), CHARA_UNUSED(19)
 
 namespace {
-constexpr int NamedRecords() {
-  int n = 0;
-  while (n < CHARA_VOICE_MAX && CharaVoices[n].Name) ++n;
-  return n;
-}
+// "その他" (Shift-JIS): without prefixes it claims every voice.
+constexpr const char* kFallbackName = "\x82\xbb\x82\xcc\x91\xbc";
+constexpr tagCHARA_VOICE kEmptyTable[CHARA_VOICE_MAX] = {CHARA_UNUSED(0), CHARA_UNUSED_1_TO_19};
+
+constexpr size_t kMaxName = 63;       // display names and sample names, in bytes
+constexpr size_t kMaxPrefix = 3;      // only three bytes are compared
+constexpr size_t kMaxFileSize = 65536;
+
+// The texts the table points into; a deque keeps them in place as it grows.
+std::deque<std::string> g_texts;
+
+const char* Keep(std::string_view s) { return g_texts.emplace_back(s).c_str(); }
 
 int32_t RecordLevel(const tagCHARA_VOICE& r) { return *r.On == 1 ? std::clamp(*r.Volume, 0, 256) : 0; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool HasControlByte(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+struct Record {
+  std::string_view name, sample[CHARA_VOICE_SAMPLES];
+  std::vector<std::string_view> prefixes;
+};
+
+// One record line: name, two sample names, then the prefixes, split at commas
+// (a comma is never the second byte of a two-byte character).
+bool ParseRecord(std::string_view line, Record* r) {
+  std::vector<std::string_view> fields;
+  for (size_t at = 0;;) {
+    size_t comma = line.find(',', at);
+    fields.push_back(Trim(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  for (std::string_view f : fields)
+    if (HasControlByte(f)) return false;
+  if (fields[0].empty() || fields[0].size() > kMaxName) return false;
+  r->name = fields[0];
+  for (int i = 0; i < CHARA_VOICE_SAMPLES; ++i) {
+    r->sample[i] = fields.size() > size_t(1 + i) ? fields[1 + i] : std::string_view();
+    if (r->sample[i].size() > kMaxName) return false;
+  }
+  for (size_t i = 1 + CHARA_VOICE_SAMPLES; i < fields.size(); ++i) {
+    if (fields[i].empty() || fields[i].size() > kMaxPrefix) return false;
+    r->prefixes.push_back(fields[i]);
+  }
+  return r->prefixes.size() < size_t(CHARA_VOICE_PREFIXES);
+}
+
+void Fill(const std::vector<Record>& records) {
+  std::copy(std::begin(kEmptyTable), std::end(kEmptyTable), CharaVoices);
+  g_texts.clear();
+  for (size_t i = 0; i < records.size(); ++i) {
+    tagCHARA_VOICE& t = CharaVoices[i];
+    t.Name = Keep(records[i].name);
+    for (int s = 0; s < CHARA_VOICE_SAMPLES; ++s) t.Sample[s] = Keep(records[i].sample[s]);
+    for (size_t p = 0; p < records[i].prefixes.size(); ++p) t.Prefix[p] = Keep(records[i].prefixes[p]);
+  }
+  CharaVoiceEntries = static_cast<int>(records.size());
+}
 }  // namespace
+
+tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX] = {{kFallbackName, CHARA_SETTINGS(0), {"", ""}, {}},
+                                               CHARA_UNUSED_1_TO_19};
+#undef CHARA_UNUSED_1_TO_19
+#undef CHARA_UNUSED
+#undef CHARA_SETTINGS
+// The settings file has one key per named record.
+int CharaVoiceEntries = 1;
+
+void UseFallbackCharaVoices() {
+  Record r;
+  r.name = kFallbackName;
+  Fill({r});
+}
+
+bool ParseCharaVoices(std::string_view text, int* badLine) {
+  std::vector<Record> records;
+  int line = 0;
+  auto fail = [&](int at) {
+    if (badLine) *badLine = at;
+    UseFallbackCharaVoices();
+    return false;
+  };
+  if (text.find('\0') != std::string_view::npos) return fail(0);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(at, end - at);
+    at = end + 1;
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    l = Trim(l);
+    if (l.empty() || l.front() == ';') continue;
+    Record r;
+    if (records.size() == size_t(CHARA_VOICE_MAX) || !ParseRecord(l, &r)) return fail(line);
+    records.push_back(r);
+  }
+  if (records.empty()) return fail(0);
+  Fill(records);
+  return true;
+}
+
+CharaVoiceFileResult LoadCharaVoiceFile(int* badLine) {
+  std::ifstream in(ProgramFolderFile(CHARA_VOICE_FILE), std::ios::binary);
+  if (!in) {
+    UseFallbackCharaVoices();
+    return CharaVoiceFileResult::Missing;
+  }
+  std::string text;
+  text.resize(kMaxFileSize + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  // A folder of that name, or a file too long to be a table of 20 lines.
+  if (in.bad() || text.size() > kMaxFileSize) {
+    if (badLine) *badLine = 0;
+    UseFallbackCharaVoices();
+    return CharaVoiceFileResult::Damaged;
+  }
+  return ParseCharaVoices(text, badLine) ? CharaVoiceFileResult::Read : CharaVoiceFileResult::Damaged;
+}
 
 bool SameVoicePrefix(const char* a, const char* b) {
   for (int i = 0; i < 3; ++i) {
@@ -41,9 +155,6 @@ bool SameVoicePrefix(const char* a, const char* b) {
   return true;
 }
 
-// The settings file has one key per named record.
-constinit int CharaVoiceEntries = NamedRecords();
-
 int32_t CharaVoiceLevel(const char* voiceName) {
   int i = 0;
   for (; i < CHARA_VOICE_MAX; ++i) {
@@ -52,7 +163,9 @@ int32_t CharaVoiceLevel(const char* voiceName) {
     for (int p = 0; p < CHARA_VOICE_PREFIXES && r.Prefix[p]; ++p)
       if (SameVoicePrefix(r.Prefix[p], voiceName)) return RecordLevel(r);
   }
-  // Nobody claimed the name: the record that ended the walk speaks for it.
-  if (i == 0 || i == CHARA_VOICE_MAX) return 255;
+  // Nobody claimed the name: the record that ended the walk speaks for it. An
+  // empty table has nobody; a named first record without prefixes (the
+  // fallback) is everybody.
+  if (i == CHARA_VOICE_MAX || (i == 0 && !CharaVoices[0].Name)) return 255;
   return RecordLevel(CharaVoices[i]);
 }

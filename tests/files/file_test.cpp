@@ -123,6 +123,31 @@ TEST_F(CFileTest, TimeStampsRoundTripInLocalTime) {
   tzset();
 }
 
+// Moments that do not exist are refused and leave the file's times alone;
+// the edges of the months, leap days and the clock's range are accepted.
+TEST_F(CFileTest, ImpossibleTimeStampsAreRefused) {
+  CFile f;
+  ASSERT_TRUE(f.Open("pic.bmp", GENERIC_READ | GENERIC_WRITE));
+  ASSERT_TRUE(f.SetTimeStamp(19990101, 0));
+  struct Case {
+    int32_t date, time;
+    bool ok;
+  } cases[] = {
+      {19990230, 0, false}, {19990229, 0, false}, {20000229, 0, true},  {19000229, 0, false},
+      {20240229, 0, true},  {19991131, 0, false}, {19991231, 235959, true}, {19990001, 0, false},
+      {19991301, 0, false}, {19990100, 0, false}, {19990101, 240000, false}, {19990101, 6000, false},
+      {19990101, 60, false}, {19990101, -1, false}, {-19990101, 0, false},  {16001231, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.SetTimeStamp(c.date, c.time), c.ok) << c.date << " " << c.time;
+    if (c.ok) ASSERT_TRUE(f.SetTimeStamp(19990101, 0));
+  }
+  int32_t d = 0, t = 1;
+  ASSERT_TRUE(f.GetTimeStamp(&d, &t));
+  EXPECT_EQ(d, 19990101);
+  EXPECT_EQ(t, 0);
+}
+
 TEST(ShowSystemError, ComposesTheTwoLinesAndCaption) {
   std::vector<BoxRecord> seen;
   SetBoxHook([&](const BoxRecord& r) {

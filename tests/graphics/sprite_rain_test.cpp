@@ -1,55 +1,75 @@
 // Rain: 60 precomputed frames of lines, stepped by a countdown shared by all
 // rain sprites.
 #include <cmath>
+#include <ostream>
 
 #include "display_support.h"
 #include "graphics/rain.h"
 
 namespace {
 
-// A fixed sequence for the drops: start (100, 50), length 30.
+// A fixed sequence for the drops: start (x, y) as set, length 30.
+int32_t g_startX = 100, g_startY = 50;
 int32_t FixedRandom() {
-  static const int32_t kValues[3] = {100, 50, 5};
   static int n = 0;
-  return kValues[n++ % 3];
+  const int32_t values[3] = {g_startX, g_startY, 5};
+  return values[n++ % 3];
 }
 
-// Angles whose slopes would divide by zero give straight drops; the others
-// follow the angle and are cut at the screen's side edges.
-TEST(Rain, StraightDropsWhereASlopeWouldDivideByZero) {
+struct Line {
+  int x0, y0, x1, y1;
+  bool operator==(const Line&) const = default;
+  friend std::ostream& operator<<(std::ostream& o, const Line& l) {
+    return o << "(" << l.x0 << "," << l.y0 << ")-(" << l.x1 << "," << l.y1 << ")";
+  }
+};
+}  // namespace
+
+// The drops' ends and slopes are whole numbers: many slanting drops fall upright
+// (70, 300 degrees) or shrink to a point (20, 45). A drop under a pixel across
+// or down falls straight (0, 1, 89, 90, 180, 270 degrees) instead of dividing
+// by zero. A drop that leaves the screen sideways is cut at its edge and comes
+// back from the other side. Worked out by hand for a drop of length 30.
+TEST(Rain, DropsFollowTheWholeNumberSlopes) {
   struct {
-    int angle;
-    int dx, dy;  // direction of the drawn line: -1, 0 or 1
-  } cases[] = {{90, 0, 1}, {0, -1, 0}, {180, 1, 0}, {270, 0, -1}, {1, -1, 0}, {89, 0, 1}, {45, -1, 1}};
+    int angle, x, y;
+    Line first, second;
+  } cases[] = {
+      {0, 100, 50, {100, 50, 70, 50}, {70, 50, 40, 50}},
+      {1, 100, 50, {100, 50, 70, 50}, {70, 50, 40, 50}},
+      {20, 100, 50, {100, 50, 100, 50}, {71, 60, 71, 60}},
+      {45, 100, 50, {100, 50, 100, 50}, {78, 71, 78, 71}},
+      {70, 100, 50, {100, 50, 100, 72}, {89, 78, 89, 100}},
+      {89, 100, 50, {100, 50, 100, 79}, {100, 79, 100, 108}},
+      {90, 100, 50, {100, 50, 100, 80}, {100, 80, 100, 110}},
+      {135, 100, 50, {100, 50, 121, 71}, {121, 71, 142, 92}},
+      {135, 1015, 50, {1015, 50, 1023, 58}, {12, 71, 33, 92}},
+      {180, 100, 50, {100, 50, 130, 50}, {130, 50, 160, 50}},
+      {270, 100, 50, {100, 50, 100, 20}, {100, 20, 100, -10}},
+      {300, 100, 50, {100, 50, 100, 35}, {85, 24, 85, 9}},
+  };
   for (auto& c : cases) {
     SCOPED_TRACE(c.angle);
+    g_startX = c.x, g_startY = c.y;
     std::vector<tagRAIN_VERTEX> v(RAIN_FRAMES * 2);
     BuildRainFrames(v.data(), 1, c.angle, 0xFF112233u, FixedRandom);
+    auto line = [&](int j) {
+      const tagRAIN_VERTEX *a = &v[2 * j], *b = a + 1;
+      return Line{int(a->x), int(a->y), int(b->x), int(b->y)};
+    };
+    EXPECT_EQ(line(0), c.first);
+    EXPECT_EQ(line(1), c.second);
     for (int j = 0; j < RAIN_FRAMES; ++j) {
-      const tagRAIN_VERTEX& a = v[2 * j];
-      const tagRAIN_VERTEX& b = v[2 * j + 1];
-      EXPECT_EQ(a.colour, 0xFF112233u);
-      EXPECT_EQ(a.rhw, 1.0f);
-      auto sign = [](float d) { return d > 0 ? 1 : d < 0 ? -1 : 0; };
-      EXPECT_EQ(sign(b.y - a.y), c.dy) << j;
-      // Lines that leave the screen sideways are cut at its edge.
-      if (b.x != 0 && b.x != 1023) {
-        EXPECT_EQ(sign(b.x - a.x), c.dx) << j;
-      }
-      if (c.dx && c.dy && b.x != 0 && b.x != 1023) {
-        EXPECT_GE(std::fabs(b.y - a.y), 20.0f) << j;
-      }
-      EXPECT_GE(b.x, 0.0f);
-      EXPECT_LE(b.x, 1023.0f);
-    }
-    // Each frame starts where the last one's drop ended, wrapped round the screen.
-    if (c.angle == 90) {
-      EXPECT_EQ(v[0].x, 100.0f);
-      EXPECT_EQ(v[2].y, v[1].y);
+      EXPECT_EQ(v[2 * j].colour, 0xFF112233u);
+      EXPECT_EQ(v[2 * j].rhw, 1.0f);
+      EXPECT_GE(v[2 * j + 1].x, 0.0f) << j;
+      EXPECT_LE(v[2 * j + 1].x, 1023.0f) << j;
     }
   }
+  g_startX = 100, g_startY = 50;
 }
 
+namespace {
 class SpriteRain : public DisplayTest {};
 class SpriteRainDirect3D : public DisplayTest {};
 

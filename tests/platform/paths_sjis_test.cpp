@@ -60,3 +60,41 @@ TEST(Paths, WritesStayInsideTheProgramFolder) {
   EXPECT_FALSE(PathInsideProgramFolder("/etc/passwd"));
   EXPECT_FALSE(PathInsideProgramFolder(dir.Path()));
 }
+
+// A game folder reached through a link is still the game folder; a link inside
+// it that leads out (or nowhere) is not.
+TEST(Paths, WritesInsideAFolderReachedThroughALink) {
+  TempDir dir("linked");
+  const std::string real = dir.Path() + "/real", link = dir.Path() + "/link";
+  fs::create_directories(real + "/cg");
+  fs::create_directories(dir.Path() + "/elsewhere");
+  fs::create_directory_symlink(real, link);
+  fs::create_directory_symlink(dir.Path() + "/elsewhere", real + "/out");
+  fs::create_directory_symlink(real + "/cg", real + "/pictures");
+  fs::create_symlink(dir.Path() + "/elsewhere/x.dat", real + "/Save002.dat");
+  fs::create_symlink(dir.Path() + "/missing/x.dat", real + "/Save003.dat");
+  SetProgramPath((link + "/kaleno").c_str());
+  fs::current_path(link);  // the kernel gives the real folder back
+  EXPECT_EQ(ProgramFolder(), link);
+  struct Case {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {"Save001.dat", true},
+      {"cg/a.bmp", true},
+      {"new/../Save001.dat", true},
+      {link + "/Save001.dat", true},
+      {real + "/Save001.dat", true},
+      {"pictures/a.bmp", true},
+      {"pictures/../Save001.dat", true},
+      {"../x.dat", false},
+      {"out/x.dat", false},
+      {"out/../Save001.dat", false},  // the link's parent, not the game's
+      {"Save002.dat", false},
+      {"Save003.dat", false},
+      {"new/../../x.dat", false},
+      {link, false},
+      {dir.Path() + "/elsewhere/x.dat", false},
+  };
+  for (auto& c : cases) EXPECT_EQ(PathInsideProgramFolder(c.path), c.inside) << c.path;
+}

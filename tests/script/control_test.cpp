@@ -137,6 +137,21 @@ TEST_F(ControlTest, WaitDurationsFromATable) {
   }
 }
 
+TEST(DecimalParameters, ReadWithoutTheLocaleAndKeptFiniteAndInRange) {
+  const struct {
+    const char* text;
+    double value;
+  } rows[] = {
+      {"1.5", 1.5},     {"  +2.25", 2.25}, {"-0.5", -0.5},   {"3", 3.0},       {"7x", 7.0},
+      {".5", 0.5},      {"", 0.0},         {"abc", 0.0},     {"1,5", 1.0},     {"99", 64.0},
+      {"-1e9", -64.0},  {"1e-999", 0.0},   {"nan", -7.0},    {"-inf", -7.0},   {"infinity", -7.0},
+      {"1e999", -7.0},  {"-1e+999", -7.0}, {"1e-3", 0.001},  {"-", 0.0},       {"0x10", 0.0},
+  };
+  for (const auto& r : rows) EXPECT_EQ(ReadDecimal(r.text, -64, 64, -7), r.value) << r.text;
+  // Out of range on the low side the lowest value, also for text without a number.
+  EXPECT_EQ(ReadDecimal("x", 1, 2, 9), 1.0);
+}
+
 TEST_F(ControlTest, WaitsRunAcrossTheWrapOfA32BitTickCount) {
   g_now = (int64_t{1} << 32) - 500;
   int64_t t = Timed("timer_reset\r\nwait 2\r\ntimer_wait 3\r\ntimer_get");

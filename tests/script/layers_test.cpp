@@ -599,7 +599,18 @@ TEST_F(LayersTest, AScenePlayedLiveAndFastForwardedLeavesTheSameRecordAndPicture
       "bg1 room\r\nbg3_fi hall chara tx12z05\r\nsp -2 chara FADE_SET\r\nsp 4 chara FADE_NONE\r\n"
       "exchg 1 -3\r\nspl 3 chara FADE_OUT\r\nsp_loop -3 5 LOOP_NONE\r\nbg room FADE_OUT\r\n"
       "bg1_mi room\r\nev1_fi hall\r\nbg2_fi room chara\r\nsp 2 chara FADE_CROSS\r\nbg1_cf hall\r\n"
-      "ev room FADE_CROSS\r\nsp -1 chara SCROLL_LEFT_OUT\r\nbg room FADE_NONE\r\n";
+      "ev room FADE_CROSS\r\nsp -1 chara SCROLL_LEFT_OUT\r\nbg room FADE_NONE\r\n"
+      // Motion: positions, moves, levels, zoom, rotation, orbit, rain, slides, back layers.
+      "bg3 room chara tx12z05\r\nposi 2 40 0\r\nmove_xyset 2 300 20 10 8 -8\r\nmove_xywait 2\r\n"
+      "move_xyposi 1 10 5 3\r\nmove_yposi 3 30 10\r\nset_fade 2 300\r\nset_alpha 3 128\r\n"
+      "set_alpha2 3 255 64\r\nmask 16 560\r\nscroll 3 UP\r\nmove_xyset2 4 5 5 0 0 0 10 10 3\r\nall_wait\r\n"
+      "zoom2 2 1.5 2 3\r\nzoom_set 3 2 2 2 OBJECT_CENTER\r\nzoom_wait 3\r\nzoom ZOOM_IN\r\n"
+      "rotate 30 ROTATE_MOVE\r\nrotate_set 2 45 3 OBJECT_UNDER\r\nrotate_wait 2\r\nsin_cos 1 20 10 2.5 15\r\n"
+      "sin_cos_start 1 45.5\r\nloop_change -2 1.5 /0\r\nalpha 2 0 /4\r\nalpha_wait 2\r\n"
+      "rain -1 50 10 2 #FF8080FF\r\nset_effect 3 2\r\nslide_left4 chara\r\nslide_right4 \"\"\r\n"
+      "back_load hall -3\r\nback_disp -3\r\nmono 12 SET\r\nfo2\r\nbg2 room chara\r\nrain 4 30 0 1 255\r\n"
+      "sp_fade_out\r\nfade_in\r\nfade FADE_STOP\r\nmosaic 1 MOSAIC_OUT\r\nfo\r\nbg1 room\r\n"
+      "high_contrast 0 MODE_HIGH\r\n";
   // Stop after each line to compare the whole way, not only the end.
   std::vector<std::string> live, fast;
   std::vector<std::string> lines;
@@ -624,7 +635,11 @@ TEST_F(LayersTest, AScenePlayedLiveAndFastForwardedLeavesTheSameRecordAndPicture
         EXPECT_EQ(g_frames, 0) << upTo;
         for (int i = 0; i < SCENE_LAYER_COUNT; ++i) EXPECT_FALSE(Holds(i)) << i << " after " << upTo;
       }
-      out.push_back(LayerRecord() + std::to_string(Display->Scroll()) + char(SaveData.Flags[700]));
+      // The layers, the scroll, a gallery flag and the flags the scene commands keep.
+      std::string flags;
+      for (int f : {700, 1018, 1019, 1020, 1021, 1022, 1023, 2034, 2035, 2036, 2037, 2038, 2039, 2043})
+        flags += char(SaveData.Flags[f]);
+      out.push_back(LayerRecord() + std::to_string(Display->Scroll()) + flags);
     }
   }
   ASSERT_EQ(live.size(), fast.size());

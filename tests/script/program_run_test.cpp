@@ -23,6 +23,8 @@ TEST(ProgramRun, GotoToAMissingLabelEndsTheProgramWithoutAsking) {
   // The line is where the label scan stopped: the end of the script.
   EXPECT_TRUE(HasBox(r.boxes, "Debug", "_Open(6)\\nラベルが見つからない nowhere\\ngoto nowhere"));
   for (auto& b : r.boxes) EXPECT_NE(b.text, "本当に終了してもよろしいですか？");
-  EXPECT_FALSE(g.Exists("kaleno.ini"));
-  EXPECT_FALSE(g.Exists("SaveXXX.dat"));
+  // The read marks and the settings are kept; the game state is not saved.
+  EXPECT_TRUE(g.Exists("kaleno.ini"));
+  EXPECT_TRUE(g.Exists("SaveXXX.dat"));
+  EXPECT_FALSE(g.Exists("Save000.dat"));
 }

@@ -1,5 +1,7 @@
 // The frame pump's sound side: music and the second effect channel give way to a
 // voice and climb back after it; the extra effect channel falls silent.
+#include <QEventLoop>
+#include <QTimer>
 #include <functional>
 
 #include "script/sound_commands_support.h"
@@ -48,6 +50,56 @@ TEST_F(PumpLowersMusic, MusicGivesWayToAVoiceAndClimbsBack) {
   PumpSound();
   EXPECT_EQ(bgm.GetVolume(), 100);
   BgmBgmDownRate = 2;
+  SystemNoActive = 0;
+}
+
+// A box opened inside a wait's pump holds that pump for as long as it is up;
+// the frame timer keeps the sound going meanwhile: the fade goes on and the
+// music goes on decoding.
+TEST_F(PumpLowersMusic, SoundGoesOnUnderABoxOpenedInsideAWait) {
+  OpenDevice();
+  WriteTone("music", 10.0, 0.5, true);
+  VolumeBgm = 255;
+  VolumeBgmOn = 1;
+  SystemNoActive = 1;
+  // The option dialog's frame timer, as the program runs it.
+  QTimer frameTimer;
+  frameTimer.setInterval(17);
+  QObject::connect(&frameTimer, &QTimer::timeout, [this] { script->FrameTimerTick(); });
+  frameTimer.start();
+  ASSERT_EQ(RunText("bgm1 music\r\nbgm_fo\r\n"), 1);
+  CDSB& bgm = Ch(CHANNEL_BGM);
+  ASSERT_EQ(bgm.FadeStep(), -2);
+
+  int levelBefore = 0, levelAfter = 0;
+  uint64_t decodedBefore = 0, decodedAfter = 0;
+  SetBoxHook([&](const BoxRecord& r) {
+    levelBefore = bgm.FadeLevel();
+    decodedBefore = bgm.Decoded();
+    QEventLoop modal;  // the box's own loop, as a real box runs it
+    QTimer::singleShot(500, &modal, &QEventLoop::quit);
+    modal.exec();
+    levelAfter = bgm.FadeLevel();
+    decodedAfter = bgm.Decoded();
+    return DefaultBoxAnswer(r.type);
+  });
+  PostToMainLoop([] { ShowMessageBox(BoxOwner::MainWindow, "?", "?", MB_YESNO); });
+  ASSERT_TRUE(Load("wait 0.1\r\n"));
+  ASSERT_EQ(script->ExecuteStatement(), 1);
+  // Between frames the timer's ticks fall inside the wait's own pumps: the
+  // sound is not stepped twice as fast for them.
+  SetBoxHook(nullptr);
+  const int beforeWait = bgm.FadeLevel();
+  const int64_t start = TickCount64();
+  ASSERT_TRUE(Load("wait 0.5\r\n"));
+  ASSERT_EQ(script->ExecuteStatement(), 1);
+  const int64_t frames = (TickCount64() - start) / 16 + 2;
+  EXPECT_GE(bgm.FadeLevel(), beforeWait - 2 * frames) << "at most one step a frame";
+  frameTimer.stop();
+  // About 29 ticks of 17 ms, 2 levels each; a stalled sound moves one step at most.
+  EXPECT_LE(levelAfter, levelBefore - 2 * 15) << levelBefore << " -> " << levelAfter;
+  EXPECT_GT(decodedAfter, decodedBefore);
+  EXPECT_FALSE(script->PumpRunning);
   SystemNoActive = 0;
 }
 

@@ -126,13 +126,13 @@ TEST_F(SaveSlots, TheRingKeepsTheLast256MessagesAndTheirSpeakers) {
 TEST_F(SaveSlots, AChoiceEntryIsRewrittenInPlaceOnceTaken) {
   ASSERT_EQ(RunText(kWindow0), 1);
   script->RecordBacklogEntry(1, J("\n選択肢【Ａ】\n\n").c_str(), 1);  // nothing to rewrite yet
-  EXPECT_EQ(SaveData.BacklogCount, 1);
+  EXPECT_EQ(+SaveData.BacklogCount, 1);
   SaveData.Reset();
   script->RecordBacklogEntry(0, "", 0);
   script->RecordBacklogEntry(0, J("\n選択肢【未選択】\n\n").c_str(), 1);
   script->RecordBacklogEntry(1, J("\n選択肢【Ａ】\n\n").c_str(), 1);
-  EXPECT_EQ(SaveData.BacklogHead, 1);
-  EXPECT_EQ(SaveData.BacklogCount, 1);
+  EXPECT_EQ(+SaveData.BacklogHead, 1);
+  EXPECT_EQ(+SaveData.BacklogCount, 1);
   EXPECT_EQ(SjisToUtf8(SaveData.Backlog[0].PageText), "\n選択肢【Ａ】\n\n");
   EXPECT_STREQ(SaveData.Backlog[0].Speaker, "");
   // Long texts are cut on a character boundary.
@@ -203,7 +203,7 @@ TEST_F(SaveSlots, ASaveHoldsTheSceneOfItsMessageAndComesBackToIt) {
     EXPECT_EQ(Var('A'), 3);
     EXPECT_EQ(SaveData.Flags[1500], 9);
     EXPECT_EQ(SaveData.Flags[2030], 0);
-    EXPECT_EQ(SaveData.BacklogCount, 0) << "the saved message leaves the ring to run again";
+    EXPECT_EQ(+SaveData.BacklogCount, 0) << "the saved message leaves the ring to run again";
     EXPECT_EQ(SaveData.SlotName[0], c.expected);
     EXPECT_EQ(script->NewPage, 1);
     EXPECT_EQ(MessageWindowShown, 1);
@@ -215,7 +215,7 @@ TEST_F(SaveSlots, ASaveHoldsTheSceneOfItsMessageAndComesBackToIt) {
       ClickAt(1000);
       ASSERT_EQ(Run(), 1);
       EXPECT_EQ(Var('A'), 4);
-      EXPECT_EQ(SaveData.BacklogCount, 2);
+      EXPECT_EQ(+SaveData.BacklogCount, 2);
     }
     if (c.expected == p31) {
       ASSERT_FALSE(Messages().empty());
@@ -499,7 +499,7 @@ TEST_F(SaveSlots, TheFlagFileCarriesThePersistentFlagsAndItsOwnVersion) {
   Put("Save000.dat", foreign);
   ASSERT_EQ(RunText("flag_load 0\r\n"), 1);
   EXPECT_EQ(SaveData.Flags[1500], 7);
-  EXPECT_EQ(SaveData.Version, 999);
+  EXPECT_EQ(+SaveData.Version, 999);
   ASSERT_EQ(RunText("flag_update\r\n"), 1);
   const std::string second = File("Save000.dat");
   EXPECT_EQ(U32(second, 4), 1000u);

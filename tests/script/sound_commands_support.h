@@ -17,9 +17,11 @@
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/sjis.h"
 #include "script/input.h"
 #include "script/script_fixture.h"
 #include "script/sound_state.h"
+#include "settings/chara_voice.h"
 #include "settings/settings.h"
 #include "sound/ds.h"
 #include "sound/sound_support.h"
@@ -39,6 +41,15 @@ class SoundRig : public SoundTest {
   using SoundTest::TearDown;
 };
 
+// The voice table the sound tests play with: three characters (the third with
+// two prefixes) and the record for everyone else.
+inline const std::string kTestCast = Utf8ToSjis(
+    "; name, two sample voices, prefixes\r\n"
+    "あかり,v_a0001,v_a0002,v_a\r\n"
+    "みずき,v_b0001,v_b0002,v_b\r\n"
+    "先生,v_c0001,v_c0002,v_c,v_t\r\n"
+    "その他,v_z0001,v_z0002\r\n");
+
 class SoundCommandTest : public ScriptTest {
  protected:
   void SetUp() override {
@@ -52,6 +63,8 @@ class SoundCommandTest : public ScriptTest {
     Keep(UserName);
     Keep(CharaVoiceOn);
     Keep(CharaVoiceVolume);
+    ParseCharaVoices(kTestCast, nullptr);
+    restore_.push_back([] { UseFallbackCharaVoices(); });
     Keep(BgmLoopTable);
     BgmLoopActive = 0;
     BgmLoopPosition = 0;

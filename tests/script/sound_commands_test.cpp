@@ -86,6 +86,38 @@ TEST_F(SoundCommands, MusicStatementsNameTheRecordAndTheChannel) {
   EXPECT_TRUE(g_scriptErrors.empty());
 }
 
+// A music listed by def_cg sets its flag and writes the flag file, as a picture
+// does, so that a music room can unlock it; also while fast-forwarding, and for
+// every music word. An unlisted music sets nothing.
+TEST_F(SoundCommands, MusicListedByDefCgUnlocksItsFlag) {
+  OpenDevice();
+  WriteWav("m1", NumberedMusic(4410, 1));
+  struct Case {
+    const char *statement, *music;
+    int flag;
+  } cases[] = {{"bgm1 musicroom_a", "musicroom_a", 1100},
+               {"bgm3 musicroom_b", "musicroom_b", 1101},
+               {"bgm2_ex musicroom_c 0", "musicroom_c", 1102},
+               {"bgm musicroom_d LOOP", "musicroom_d", 1103}};
+  ASSERT_EQ(RunText("def_cg musicroom_a F1100\r\ndef_cg musicroom_b 1101\r\ndef_cg musicroom_c F1102\r\n"
+                    "def_cg musicroom_d F1103\r\n"),
+            1);
+  for (const Case& c : cases) {
+    WriteWav(c.music, NumberedMusic(4410, 1));
+    ASSERT_EQ(RunText(c.statement), 1) << c.statement;
+    EXPECT_EQ(SaveData.Flags[c.flag], 1) << c.statement;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Save000.dat"));
+  SaveData.Flags[1100] = 0;
+  script->FastForward = 1;
+  ASSERT_EQ(RunText("bgm1 musicroom_a"), 1);
+  script->FastForward = 0;
+  EXPECT_EQ(SaveData.Flags[1100], 1) << "fast-forward marks it too";
+  ASSERT_EQ(RunText("bgm1 m1\r\nbgm_stop"), 1);
+  EXPECT_EQ(SaveData.Flags[0], 0);
+  EXPECT_TRUE(g_scriptErrors.empty());
+}
+
 TEST_F(SoundCommands, MusicFaultsAreReportedAndBadModeWordsEndTheProgram) {
   OpenDevice();
   WriteWav("m1", NumberedMusic(4410, 1));

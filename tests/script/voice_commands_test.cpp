@@ -24,7 +24,11 @@ int Peak(const std::vector<int16_t>& mix) {
 
 using VoiceCommands = SoundCommandTest;
 
-TEST(CharaVoiceTable, TheDemoCastWithOneKeyPerNamedRecord) {
+// The game's table as its file gives it: records in order, each tied to its own
+// pair of settings, the prefix lists ending with a null.
+TEST(CharaVoiceTable, TheFileGivesTheRecordsInOrder) {
+  int bad = -1;
+  ASSERT_TRUE(ParseCharaVoices(kTestCast, &bad));
   EXPECT_EQ(CharaVoiceEntries, 4);
   const char* names[] = {"あかり", "みずき", "先生", "その他"};
   for (int i = 0; i < 4; ++i) {
@@ -35,9 +39,62 @@ TEST(CharaVoiceTable, TheDemoCastWithOneKeyPerNamedRecord) {
     EXPECT_EQ(r.Volume, &CharaVoiceVolume[i]);
     for (const char* sample : r.Sample) EXPECT_EQ(std::strlen(sample), 7u);
   }
-  EXPECT_STREQ(CharaVoices[0].Prefix[0], "v_a");
+  EXPECT_STREQ(CharaVoices[2].Prefix[0], "v_c");
+  EXPECT_STREQ(CharaVoices[2].Prefix[1], "v_t");
+  EXPECT_EQ(CharaVoices[2].Prefix[2], nullptr);
   EXPECT_EQ(CharaVoices[3].Prefix[0], nullptr) << "the last record answers for everyone else";
   EXPECT_EQ(CharaVoices[4].Name, nullptr);
+  EXPECT_EQ(CharaVoices[4].On, &CharaVoiceOn[4]);
+  UseFallbackCharaVoices();
+}
+
+// Good texts and damaged ones (with the line the damage is on); a damaged text
+// leaves the one record that claims every voice.
+TEST(CharaVoiceTable, DamagedTextsFallBackToOneRecordForEveryone) {
+  std::string twenty, twentyOne, prefixes29 = "x", prefixes30 = "x";
+  for (int i = 0; i < 21; ++i) (i < 20 ? twenty : twentyOne) += "c" + std::to_string(i) + ",,,p" + std::to_string(i) + "\n";
+  twentyOne = twenty + twentyOne;
+  for (int i = 0; i < 29; ++i) prefixes29 += i == 0 ? ",,,a" : ",a";
+  prefixes30 = prefixes29 + ",b";
+  struct Case {
+    std::string text;
+    bool good;
+    int entries, badLine;
+  } cases[] = {
+      {"a", true, 1, 0},                                  // a name alone: claims everyone
+      {"\n; comment\r\n  a , s1 , s2 , v_a  \r\n\n", true, 1, 0},
+      {"a,,,v_a\nb", true, 2, 0},                          // no sample voices
+      {twenty, true, 20, 0},
+      {prefixes29, true, 1, 0},
+      {"", false, 1, 0},                                   // no record
+      {"; only a comment\r\n", false, 1, 0},
+      {twentyOne, false, 1, 21},
+      {prefixes30, false, 1, 1},
+      {"a,,,v_a\n,s,s,v_b\n", false, 1, 2},               // no name
+      {"a,,,v_ab\n", false, 1, 1},                         // a prefix of four bytes
+      {"a,,,v_a,\n", false, 1, 1},                         // an empty prefix
+      {"a,,,v\x01a\n", false, 1, 1},                       // a control byte
+      {std::string("a,,,v_a\n\0", 10), false, 1, 0},       // a zero byte
+      {"a," + std::string(64, 's') + ",,v_a\n", false, 1, 1},
+      {std::string(64, 'n') + ",,,v_a\n", false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    int bad = -1;
+    EXPECT_EQ(ParseCharaVoices(c.text, &bad), c.good) << c.text;
+    EXPECT_EQ(CharaVoiceEntries, c.entries) << c.text;
+    if (!c.good) {
+      EXPECT_EQ(bad, c.badLine) << c.text;
+      EXPECT_EQ(SjisToUtf8(CharaVoices[0].Name), "その他");
+      EXPECT_EQ(CharaVoices[0].Prefix[0], nullptr);
+      EXPECT_EQ(CharaVoices[1].Name, nullptr);
+    }
+  }
+  UseFallbackCharaVoices();
+  CharaVoiceOn[0] = 1;
+  CharaVoiceVolume[0] = 99;
+  EXPECT_EQ(CharaVoiceLevel("v_a0001"), 99);
+  EXPECT_EQ(CharaVoiceLevel("anything"), 99);
+  CharaVoiceVolume[0] = 255;
 }
 
 TEST_F(VoiceCommands, LevelsComeFromTheRecordOfTheNamesPrefix) {

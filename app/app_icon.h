@@ -1,0 +1,5 @@
+// The program's icon, drawn by code: a message window on a night-blue tile.
+#pragma once
+#include <QIcon>
+
+QIcon MakeAppIcon();

@@ -1,0 +1,59 @@
+// The desktop ending the session (a logout, a service manager, Ctrl+C) ends the
+// program at once, without a question, keeping what a confirmed quit keeps.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/psd_writer.h"
+#include "platform/sjis.h"
+#include "script/save_data.h"
+
+
+TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    GameFolder g("session-end");
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(32, 32, 0xFFFFFFFF)}, false)));
+    // A setting the program keeps but does not know: the file is written over.
+    g.Write("kaleno.ini", "[Game]\r\nMine=1\r\n");
+    g.Write("scr/_Open.scr", "N\r\nF1100=1\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n"
+                             "vo \"\"\r\n" + Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
+    int pid = g.Start({"OpenDebugMode"});
+    ASSERT_TRUE(g.WaitForFile("Save000.dat"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // at the click wait
+    ASSERT_FALSE(g.Exists("SaveXXX.dat"));
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    EXPECT_EQ(WaitProgram(pid, 1000), 0) << "ended within a second";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(g.Boxes().empty()) << "nothing asked";
+    EXPECT_TRUE(g.Exists("SaveXXX.dat"));
+    const std::string settings = g.Read("kaleno.ini");
+    EXPECT_NE(settings.find("Mine=1"), std::string::npos);
+    EXPECT_GT(settings.size(), 100u) << "the settings were written";
+    const std::string flags = g.Read("Save000.dat");
+    ASSERT_EQ(flags.size(), sizeof(tagSAVE_DATA));
+    EXPECT_EQ(flags[offsetof(tagSAVE_DATA, Flags) + 1100], 1);
+  }
+}
+
+// A script that ends the program (here a missing label) ends it without the quit
+// question, but the read registry and the settings are kept as a quit keeps them.
+TEST(SessionEnd, AScriptThatEndsTheProgramKeepsTheReadMarksAndSettings) {
+  GameFolder g("script-end");
+  g.Write("scr/_Open.scr", "N\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nauto_ret_on\r\nvo \"\"\r\n" +
+                               Utf8ToSjis("「こんにちは」") + "\r\nret\r\ngoto nowhere\r\n");
+  auto r = g.Run({"OpenDebugMode"});
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].caption, "Debug");
+  EXPECT_TRUE(g.Exists("kaleno.ini"));
+  ASSERT_TRUE(g.Exists("SaveXXX.dat"));
+  EXPECT_NE(g.Read("SaveXXX.dat").find("_Open"), std::string::npos) << "the script's read marks";
+  EXPECT_FALSE(g.Exists("Save000.dat"));
+}
