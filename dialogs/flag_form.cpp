@@ -33,10 +33,7 @@ QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int cellWidth) {
   grid->verticalHeader()->setDefaultSectionSize(16);
   grid->setFocusPolicy(Qt::NoFocus);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QFont fixed(QString::fromUtf8("ＭＳ ゴシック"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  fixed.setFixedPitch(true);
-  grid->setFont(fixed);
+  grid->setFont(FixedPitchFont());
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) grid->setItem(r, c, new QTableWidgetItem);
   return grid;
