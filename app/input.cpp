@@ -145,7 +145,7 @@ void TMainForm::FormMouseDown(MouseButton button) {
 
 bool TMainForm::PopupTakesRightClick() const {
   return Script && Script->IsWaitingForInput() && !Script->IsBacklogOpen() && !Script->IsSaveLoadScreenOpen() &&
-         KeyContext;
+         !Script->IsConfigScreenOpen() && KeyContext;
 }
 
 void TMainForm::FormMouseUp(MouseButton button) {

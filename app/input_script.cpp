@@ -39,6 +39,10 @@ void Play(QWidget* w, const std::string& event) {
   const size_t colon = arg.find(':');
   if (colon == std::string::npos) return;
   const QPointF p(std::atof(arg.substr(0, colon).c_str()), std::atof(arg.substr(colon + 1).c_str()));
+  if (kind == "move") {
+    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
   if (kind == "click") Click(w, Qt::LeftButton, p);
   if (kind == "rclick") Click(w, Qt::RightButton, p);
 }

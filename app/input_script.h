@@ -5,7 +5,7 @@
 class QWidget;
 
 // $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start,
-// EVENT one of "click@X:Y", "rclick@X:Y" (window pixels) or "key@NAME" (a Qt
-// key name such as Return, Escape, Down, F2, with modifiers as in Shift+F2).
-// Nothing without the variable.
+// EVENT one of "move@X:Y", "click@X:Y", "rclick@X:Y" (window pixels; a click
+// does not move the pointer) or "key@NAME" (a Qt key name such as Return,
+// Escape, Down, F2, with modifiers as in Shift+F2). Nothing without the variable.
 void InstallInputScriptFromEnvironment(QWidget* window);

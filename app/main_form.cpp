@@ -64,6 +64,9 @@ void InstallWindowHost(TMainForm* form) {
   Host.Close = HostClose;
   Host.IsActiveWindow = HostIsActiveWindow;
   Host.ApplicationActive = HostApplicationActive;
+  Host.MnTitleClick = [] { g_hostForm->MnTitleClick(); };
+  Host.CmDispClick = [] { g_hostForm->CmDispClick(); };
+  Host.SaveSettings = [] { return g_hostForm->SaveSettings(); };
 }
 
 void RemoveWindowHost(TMainForm* form) {
@@ -75,6 +78,9 @@ void RemoveWindowHost(TMainForm* form) {
   Host.Close = none.Close;
   Host.IsActiveWindow = none.IsActiveWindow;
   Host.ApplicationActive = none.ApplicationActive;
+  Host.MnTitleClick = none.MnTitleClick;
+  Host.CmDispClick = none.CmDispClick;
+  Host.SaveSettings = none.SaveSettings;
 }
 
 // The first 1024x600 mode, or with Direct3D a wide one that scales well.

@@ -8,6 +8,7 @@ void HostShowScriptError(const char* scriptName, int line, const char* message, 
 }
 
 bool HostShowOptionForm() { return OptionForm && OptionForm->ShowModal(); }
+bool HostShowComForm(char* comment, size_t size) { return ComForm && ComForm->ShowModal(comment, size); }
 
 void HostRefreshFlagViewer() {
   if (FlagForm) FlagForm->RequestRefresh();
@@ -29,6 +30,7 @@ void CreateDialogForms() {
   HelpForm = new THelpForm;
   Host.ShowScriptError = HostShowScriptError;
   Host.ShowOptionForm = HostShowOptionForm;
+  Host.ShowComForm = HostShowComForm;
   Host.RefreshFlagViewer = HostRefreshFlagViewer;
   Host.SkipTargetReached = HostSkipTargetReached;
 }
@@ -37,6 +39,7 @@ void DestroyDialogForms() {
   const THost none = DefaultHost();
   Host.ShowScriptError = none.ShowScriptError;
   Host.ShowOptionForm = none.ShowOptionForm;
+  Host.ShowComForm = none.ShowComForm;
   Host.RefreshFlagViewer = none.RefreshFlagViewer;
   Host.SkipTargetReached = none.SkipTargetReached;
   delete HelpForm; HelpForm = nullptr;

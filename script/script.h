@@ -470,6 +470,7 @@ class CScript {
   // 1 when the program is closing or returning to the title, else 0.
   int RunConfigScreen();
 
+
   // ---- fields ----
   uint8_t ActivationNotice = 0;
   uint8_t FastForward = 0;

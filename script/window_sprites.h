@@ -28,6 +28,17 @@ inline bool WindowSpriteHasPicture(int index) {
   return s && s->Bitmap();
 }
 
+// A button-like picture from its full path at (x, y), animation stopped on
+// frame 0 (the screens' buttons, marks and knobs); false when it fails.
+inline bool LoadStillPicture(int index, const char* path, int32_t x, int32_t y) {
+  CDIBSprite* s = WindowSprite(index);
+  if (!s || !s->LoadImage(path, false)) return false;
+  s->SetPos(x, y);
+  s->StopAnimation(true);
+  s->SetFrame(0);
+  return true;
+}
+
 // Loads "cg\<name><suffix>" into a sprite at (x, y); false when it fails.
 bool LoadWindowPicture(int index, const char* name, const char* suffix, int32_t x, int32_t y);
 // Sets red, green and blue of every pixel of page 0 to 0, alpha kept.

@@ -19,9 +19,12 @@ void ScriptErrorToStderr(const char* name, int line, const char* message, const 
                SjisToUtf8(message ? message : "").c_str(), SjisToUtf8(source ? source : "").c_str());
 }
 bool NoOptionForm() { return false; }
+// Without a window the program runs windowed; a failure has nobody to tell.
+bool SaveSettingsQuietly() { return SaveSettingsFile(true); }
+bool NoComForm(char*, size_t) { return false; }
 
 constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
-                             NoRequest, NoRequest};
+                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm, NoRequest, NoRequest};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

@@ -16,6 +16,7 @@
 //
 // Every call comes from the main thread. Texts are Shift-JIS.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,16 @@ struct THost {
   void (*ShowScriptError)(const char* scriptName, int line, const char* message, const char* sourceLine);
   // The modal option dialog "詳細設定"; true when closed with OK.
   bool (*ShowOptionForm)();
+  // ---- asked by the in-game screens ----
+  // "タイトル画面に戻りますか？"; Yes requests the return to the title.
+  void (*MnTitleClick)();
+  // The display mode flips between the window and full screen.
+  void (*CmDispClick)();
+  // Writes the settings file; a failure is reported to the player (false).
+  bool (*SaveSettings)();
+  // The modal comment dialog "コメントの入力" of a save: `comment` (size bytes)
+  // holds the proposed comment and, after OK, the one to store. False: cancelled.
+  bool (*ShowComForm)(char* comment, size_t size);
   // ---- the author's debug tools ----
   // Flags or variables changed: an open flag viewer shows them again.
   void (*RefreshFlagViewer)();

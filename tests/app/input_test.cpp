@@ -158,24 +158,29 @@ TEST_F(InputTest, RightClickCancelsUnlessThePopupMenuTakesIt) {
     int keyContext;
     bool waiting, backlog, saveScreen;
     uint32_t pressed;
+    bool config = false;
   } cases[] = {
       {1, true, false, false, 0},             {0, true, false, false, INPUT_CANCEL},
       {1, false, false, false, INPUT_CANCEL}, {1, true, true, false, INPUT_CANCEL},
       {1, true, false, true, INPUT_CANCEL},
+      // The config screen opened from a click wait leaves on the right button.
+      {1, true, false, false, INPUT_CANCEL, true},
   };
   for (auto& c : cases) {
     KeyContext = c.keyContext;
     Script->WaitingForInput = c.waiting;
     Script->SetBacklogOpen(c.backlog);
     Script->SetSaveLoadScreenOpen(c.saveScreen);
+    Script->ConfigScreenOpen = c.config;
     InputHeldMask = InputPressedMask = 0;
     Mouse(QEvent::MouseButtonPress, Qt::RightButton);
     Mouse(QEvent::MouseButtonRelease, Qt::RightButton);
-    EXPECT_EQ(InputPressedMask, c.pressed) << c.keyContext << c.waiting << c.backlog << c.saveScreen;
+    EXPECT_EQ(InputPressedMask, c.pressed) << c.keyContext << c.waiting << c.backlog << c.saveScreen << c.config;
     EXPECT_EQ(InputHeldMask, 0u);
   }
   Script->SetBacklogOpen(false);
   Script->SetSaveLoadScreenOpen(false);
+  Script->ConfigScreenOpen = 0;
   // Left and middle buttons hold their bits until released.
   InputHeldMask = InputPressedMask = 0;
   Mouse(QEvent::MouseButtonPress, Qt::LeftButton);

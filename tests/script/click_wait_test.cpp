@@ -199,12 +199,19 @@ TEST_F(ClickWait, IconsLightUpUnderThePointerAndActWhenClicked) {
   EXPECT_EQ(AutoMode, 1);
   AutoMode = 0;
 
-  // The config screen is not built yet: it says so.
+  // The config screen runs until it is left; the window is then redrawn.
   PointAtIcon(8);
   script->PollWindowInput(0);
+  bool configOpen = false;
+  message_test::g_events.emplace(Clock() + 100, [&] {
+    configOpen = script->IsConfigScreenOpen();
+    InputPressedMask |= INPUT_CANCEL;
+  });
   InputPressedMask |= INPUT_DECIDE;
   EXPECT_EQ(script->PollWindowInput(0), 4);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"未実装の機能 config"}));
+  EXPECT_TRUE(configOpen);
+  EXPECT_FALSE(script->IsConfigScreenOpen());
+  EXPECT_TRUE(S(56).IsVisible());
 
   // Hide, then any click brings the window back.
   PointAtIcon(10);

@@ -14,6 +14,7 @@
 #include "files/read_list.h"
 #include "fixtures/psd_writer.h"
 #include "graphics/bitmap.h"
+#include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "graphics/text.h"
 #include "platform/boxes.h"
@@ -108,6 +109,29 @@ class MessageTest : public ScriptTest {
   // Holds the Ctrl key down (the pump reads the keyboard's state).
   void HoldCtrl() {
     SetCtrlKeyHook([] { return true; });
+  }
+  // At a time from now (ms), run something; or press keys.
+  void At(int64_t fromNow, std::function<void()> f) {
+    message_test::g_events.emplace(message_test::g_now + fromNow, std::move(f));
+  }
+  void PressAt(int64_t fromNow, uint32_t bits) {
+    At(fromNow, [bits] { InputPressedMask |= bits; });
+  }
+  // Files of the program folder.
+  std::string File(const std::string& name) const {
+    std::ifstream in(dir.Path() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.Path() + "/" + name); }
+  // The last frame presented, without alpha.
+  std::vector<uint32_t> Frame() const {
+    const uint32_t* bits = Display->FrameBits();
+    std::vector<uint32_t> out(bits, bits + SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (uint32_t& p : out) p &= 0xFFFFFF;
+    return out;
   }
   // Delivers a click (DECIDE pressed) at a time from now.
   void ClickAt(int64_t fromNow) {

@@ -45,24 +45,6 @@ class SaveSlots : public MessageTest {
     SlotMenu() = menu_;
     MessageTest::TearDown();
   }
-  std::string File(const std::string& name) const { return ReadBytes(dir.Path() + "/" + name); }
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Put(const std::string& name, const std::string& bytes) { WriteFile(dir.Path() + "/" + name, bytes); }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.Path() + "/" + name); }
-  // At a time from now (ms), press keys; or run something.
-  void At(int64_t fromNow, std::function<void()> f) { message_test::g_events.emplace(Clock() + fromNow, std::move(f)); }
-  void PressAt(int64_t fromNow, uint32_t bits) {
-    At(fromNow, [bits] { InputPressedMask |= bits; });
-  }
-  std::vector<uint32_t> Frame() const {
-    const uint32_t* bits = Display->FrameBits();
-    std::vector<uint32_t> out(bits, bits + SCREEN_WIDTH * SCREEN_HEIGHT);
-    for (uint32_t& p : out) p &= 0xFFFFFF;
-    return out;
-  }
   uint32_t Pixel(int x, int y) const { return Display->FrameBits()[y * SCREEN_WIDTH + x] & 0xFFFFFF; }
   static std::string RecordBytes() {
     return std::string(reinterpret_cast<const char*>(&SaveData), sizeof SaveData);

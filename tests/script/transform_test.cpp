@@ -407,7 +407,9 @@ TEST_F(TransformTest, ABackLayerLoadsHiddenAndShowsWithoutAFrameBetween) {
   EXPECT_EQ(Sprites[4]->X(), 300);
   // Fast-forward records the name and shows nothing.
   script->FastForward = 1;
-  RunText("back_load righty -3\r\nback_disp -3");
+  // Stopped before the script's end, which would rebuild the scene.
+  ASSERT_TRUE(Load("back_load righty -3\r\nback_disp -3"));
+  Run(2);
   EXPECT_EQ(Name(7), "righty");
   EXPECT_FALSE(Holds(6));
 }
