@@ -101,7 +101,21 @@ void TMainForm::FormKeyDown(int key, unsigned shift) {
     case 'X': Close(); break;
     default: break;
   }
-  if (DebugMode && key == 'V') GreyNegativeOfBackground();
+  if (DebugMode) {
+    switch (key) {
+      case 'B': MnDebugRootClick("CmBackOff"); break;
+      case 'C': MnDebugCopyClick(); break;
+      case 'D': MnNowLineClick(); break;
+      case 'E': MnEditorClick(); break;
+      case 'F': MnFlagClick(); break;
+      case 'J': MnJumpClick(); break;
+      case 'M': MnOmakeClick(); break;
+      case 'N': MnNextScrClick(); break;
+      case 'P': MnGetSp3Click(); break;
+      case 'V': GreyNegativeOfBackground(); break;
+      default: break;
+    }
+  }
   if (key == 'S' && Script) TakeScreenshot();
 }
 

@@ -131,6 +131,7 @@ TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
   }
   SeedEngineRandom(static_cast<uint32_t>(time(nullptr)));
   Window = new MainWindow(this);
+  Window->setAcceptDrops(DebugMode != 0);
   SetMainWindowWidget(Window);
   // Qt reports every state (inactive, hidden, suspended); the hooks want the edges.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, Window,

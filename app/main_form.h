@@ -87,6 +87,10 @@ class TMainForm : public TMainFormState {
   void CmDebugRootClick() { MnDebugRootClick("CmDebugRoot"); }
   void CmVoiceChkClick() { MnDebugRootClick("CmVoiceChk"); }
   void CmBackOffClick() { MnDebugRootClick("CmBackOff"); }
+  // Files dropped on the window (debug mode only): a script restarts the main
+  // loop on it, a sound plays on the first voice channel, a picture is shown.
+  // Paths are UTF-8.
+  void WMDropFiles(const std::vector<std::string>& paths);
   void ResumeDisplay();
   // The application's activation hooks: full screen gives way to the window while
   // another program is in front.

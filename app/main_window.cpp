@@ -1,6 +1,10 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -101,6 +105,19 @@ void MainWindow::wheelEvent(QWheelEvent* e) {
     form_->FormMouseWheel(false, shift);
   }
   e->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (DebugMode && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+  if (!DebugMode || !e->mimeData()->hasUrls()) return;
+  std::vector<std::string> paths;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  e->acceptProposedAction();
+  form_->WMDropFiles(paths);
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

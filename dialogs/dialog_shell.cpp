@@ -1,6 +1,7 @@
 #include "dialogs/dialog_shell.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QString>
 
 #include "platform/qt_host.h"
@@ -9,4 +10,11 @@ QDialog* MakeDialog(const char* titleUtf8) {
   auto* d = new QDialog(MainWindowWidget());
   d->setWindowTitle(QString::fromUtf8(titleUtf8));
   return d;
+}
+
+QFont FixedPitchFont() {
+  QFont fixed(QString::fromUtf8("ＭＳ ゴシック"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  return fixed;
 }

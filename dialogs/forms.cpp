@@ -9,6 +9,14 @@ void HostShowScriptError(const char* scriptName, int line, const char* message, 
 
 bool HostShowOptionForm() { return OptionForm && OptionForm->ShowModal(); }
 bool HostShowComForm(char* comment, size_t size) { return ComForm && ComForm->ShowModal(comment, size); }
+
+void HostRefreshFlagViewer() {
+  if (FlagForm) FlagForm->RequestRefresh();
+}
+
+void HostSkipTargetReached() {
+  if (JumpForm) JumpForm->SetText("");
+}
 }  // namespace
 
 void CreateDialogForms() {
@@ -23,6 +31,8 @@ void CreateDialogForms() {
   Host.ShowScriptError = HostShowScriptError;
   Host.ShowOptionForm = HostShowOptionForm;
   Host.ShowComForm = HostShowComForm;
+  Host.RefreshFlagViewer = HostRefreshFlagViewer;
+  Host.SkipTargetReached = HostSkipTargetReached;
 }
 
 void DestroyDialogForms() {
@@ -30,6 +40,8 @@ void DestroyDialogForms() {
   Host.ShowScriptError = none.ShowScriptError;
   Host.ShowOptionForm = none.ShowOptionForm;
   Host.ShowComForm = none.ShowComForm;
+  Host.RefreshFlagViewer = none.RefreshFlagViewer;
+  Host.SkipTargetReached = none.SkipTargetReached;
   delete HelpForm; HelpForm = nullptr;
   delete JumpForm; JumpForm = nullptr;
   delete DebugForm; DebugForm = nullptr;

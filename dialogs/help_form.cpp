@@ -34,10 +34,7 @@ THelpForm::THelpForm() {
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::ClickFocus);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont fixed(QString::fromUtf8("ＭＳ ゴシック"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  fixed.setFixedPitch(true);
-  Memo1->setFont(fixed);
+  Memo1->setFont(FixedPitchFont());
   Memo1->setPlainText(ReadHelpText());
   BtClose = new QPushButton(QString::fromUtf8("閉じる"), dialog);
   BtClose->setDefault(true);

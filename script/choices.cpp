@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "settings/globals.h"
+#include "settings/host.h"
 #include "settings/random.h"
 #include "settings/settings.h"
 #include "script/command_table.h"
@@ -324,6 +325,7 @@ int CScript::RunChoice(int shuffle, int pictures) {
     Record->Vars['S' - 'A'] = s;
     ReadList.IsRead(ScriptPath, Record->ReadId + s, true);
   }
+  if (DebugMode) Host.RefreshFlagViewer();
   std::string line = SJ("\n選択肢【");
   line += ChoiceTexts[taken] ? ChoiceTexts[taken] : "";
   line += SJ("】\n\n");

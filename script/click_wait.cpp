@@ -77,6 +77,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       RebuildSceneFromState();
     } else if (DebugSkipToLine > 0 && DebugSkipToLine <= Line) {
       DebugSkipToLine = 0;
+      Host.SkipTargetReached();
       RebuildSceneFromState();
     }
   } else if (!skipAllowed) {

@@ -266,6 +266,7 @@ int CScript::CmdRandom(const CommandArgs&) {
   SkipWord();
   int32_t n = ReadNumber();
   Record->Vars['R' - 'A'] = n == 0 ? 0 : EngineRandom() % n;
+  if (DebugMode) Host.RefreshFlagViewer();
   return 1;
 }
 
@@ -284,6 +285,7 @@ int CScript::CmdSetReadMode(const CommandArgs&) {
 int CScript::CmdGetD3DMode(const CommandArgs&) {
   SkipWord();
   Record->Vars['A' - 'A'] = Direct3DMode ? 1 : 0;
+  if (DebugMode) Host.RefreshFlagViewer();
   return 1;
 }
 

@@ -141,7 +141,35 @@ int CScript::CmdVoSel(const CommandArgs&) {
   return 1;
 }
 
+int CheckVoiceFiles(const char* list) {
+  if (!list || !list[0]) return 0;
+  // A list with a blank or a '+' is no plain list of names: not tested.
+  if (std::strchr(list, '+') || std::strchr(list, ' ')) return 1;
+  if (!Script) return 1;
+  for (const char* p = list; p;) {
+    const char* colon = std::strchr(p, ':');
+    const size_t length = colon ? static_cast<size_t>(colon - p) : std::strlen(p);
+    char name[PARAMETER_SIZE + 2];
+    CopyCell(name, PARAMETER_SIZE, p, length);
+    p = colon ? colon + 1 : nullptr;
+    char path[SOUND_PATH_SIZE];
+    if (UserName[0]) {
+      SoundFilePath(path, name, "-2");
+      if (Script->DataFileExists(path, true)) std::strcat(name, "-2");
+    }
+    SoundFilePath(path, name);
+    if (!Script->DataFileExists(path, false)) Script->SetSkipMode(false);
+  }
+  return 1;
+}
+
 void CScript::PlayVoice(int fromBacklog, int entry, int force, const char* list) {
+  if (DebugVoiceCheck && !fromBacklog) {
+    const char* checked = list ? list : Record ? Record->VoiceName : "";
+    char voices[PARAMETER_SIZE] = "";
+    CopyCell(voices, sizeof voices, checked, list ? sizeof voices : sizeof Record->VoiceName);
+    if (!CheckVoiceFiles(voices)) return;
+  }
   if ((InputHeldMask & INPUT_CTRL) || SkipMode || (AutoMode && SkipVoice)) return;
   if (VolumeVoice <= 0 || !VolumeVoOn) return;
   if (fromBacklog && !LogVoice && !force) return;

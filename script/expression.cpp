@@ -7,6 +7,7 @@
 #include "script/debug_flags.h"
 #include "script/save_data.h"
 #include "script/script.h"
+#include "settings/host.h"
 
 namespace {
 // Comparison codes beside the operator bytes themselves.
@@ -197,6 +198,7 @@ int CScript::AssignVariable() {
     ScriptError(SJ("代入できない"), target);
     return 0;
   }
+  if (DebugMode) Host.RefreshFlagViewer();
   return 1;
 }
 

@@ -26,7 +26,8 @@ bool Windowed() { return false; }
 bool NoComForm(char*, size_t) { return false; }
 
 constexpr THost kDefaultHost{NoCaption, NoRequest, NoRequest, Active, Active, ScriptErrorToStderr, NoOptionForm,
-                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm, NoRequest, NoCursor, Windowed};
+                             NoRequest, NoRequest, SaveSettingsQuietly, NoComForm, NoRequest, NoCursor, Windowed,
+                             NoRequest, NoRequest};
 }  // namespace
 
 THost DefaultHost() { return kDefaultHost; }

@@ -54,6 +54,11 @@ struct THost {
   void (*ChooseFont)();
   void (*SetCustomCursor)(const char* fileName);
   bool (*IsFullScreen)();
+  // ---- the author's debug tools ----
+  // Flags or variables changed: an open flag viewer shows them again.
+  void (*RefreshFlagViewer)();
+  // The debug skip reached its line: the jump dialog's target is emptied.
+  void (*SkipTargetReached)();
 };
 extern THost Host;
 // The safe defaults above (tests put them back with this).
