@@ -494,3 +494,25 @@ TEST_F(SaveSlots, TheFlagFileCarriesThePersistentFlagsAndItsOwnVersion) {
 }
 
 }  // namespace
+
+// A quick load while a choice waits: the load frees the registered texts, and
+// the choice must not read them (the sanitizer build runs this); the game then
+// comes back to the saved message and offers the choice again.
+TEST_F(SaveSlots, AQuickLoadDuringAChoiceLeavesItWithoutReadingItsTexts) {
+  MakeQuickSave();
+  const std::string withChoice = kStory + "def_sel X\r\ndef_sel Y\r\nselect2 1\r\nB=7\r\n";
+  ClickAt(500);
+  ClickAt(1000);
+  PressAt(2000, INPUT_SHIFT_F1);
+  ClickAt(3000);
+  ClickAt(3500);
+  PressAt(4000, INPUT_DOWN);
+  PressAt(4500, INPUT_DECIDE);
+  SaveData.Vars['S' - 'A'] = 0;
+  ASSERT_EQ(RunStory(withChoice), 1);
+  EXPECT_EQ(Var('S'), 1);
+  EXPECT_EQ(Var('B'), 7);
+  for (int i = 130; i <= 179; ++i) EXPECT_EQ(Sprites[i]->Bitmap(), nullptr) << i;
+  // No choice window was defined: each offer says its picture is missing.
+  for (const std::string& m : Messages()) EXPECT_EQ(m, "ファイルが存在しない cg\\.psd");
+}
