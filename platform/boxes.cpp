@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt_host.h"
+#include "platform/scripted_answers.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -41,27 +42,13 @@ int DefaultBoxAnswer(unsigned type) {
 }
 
 void InstallBoxHookFromEnvironment() {
-  const char* log = getenv("KALENO_BOX_LOG");
-  const char* answers = getenv("KALENO_BOX_ANSWERS");
-  if ((!log || !*log) && (!answers || !*answers)) return;
-  std::string logPath = log ? log : "";
-  auto queue = std::make_shared<std::vector<std::string>>();
-  if (answers) {
-    std::stringstream ss(answers);
-    std::string w;
-    while (std::getline(ss, w, ',')) queue->push_back(w);
-  }
-  auto next = std::make_shared<size_t>(0);
-  SetBoxHook([logPath, queue, next](const BoxRecord& r) {
-    if (!logPath.empty()) {
-      if (FILE* f = fopen(logPath.c_str(), "a")) {
-        std::string t;
-        for (char c : r.text) t += (c == '\n') ? std::string("\\n") : std::string(1, c);
-        fprintf(f, "%s\t%s\t%u\n", r.caption.c_str(), t.c_str(), r.type);
-        fclose(f);
-      }
-    }
-    if (*next < queue->size()) return AnswerFromWord((*queue)[(*next)++], r.type);
+  auto scripted = ScriptedAnswersFromEnvironment("KALENO_BOX_LOG", "KALENO_BOX_ANSWERS");
+  if (!scripted) return;
+  SetBoxHook([scripted](const BoxRecord& r) {
+    std::string t;
+    for (char c : r.text) t += (c == '\n') ? std::string("\\n") : std::string(1, c);
+    scripted->Log(r.caption + "\t" + t + "\t" + std::to_string(r.type));
+    if (const std::string* answer = scripted->Next()) return AnswerFromWord(*answer, r.type);
     return DefaultBoxAnswer(r.type);
   });
 }

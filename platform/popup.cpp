@@ -4,12 +4,9 @@
 #include <QCursor>
 #include <QMenu>
 #include <QString>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <sstream>
 
 #include "platform/qt_host.h"
+#include "platform/scripted_answers.h"
 
 namespace {
 PopupHook g_hook;
@@ -39,33 +36,19 @@ int ShowPopupMenu(const std::vector<PopupEntry>& entries) {
 }
 
 void InstallPopupHookFromEnvironment() {
-  const char* log = getenv("KALENO_MENU_LOG");
-  const char* answers = getenv("KALENO_MENU_ANSWERS");
-  if ((!log || !*log) && (!answers || !*answers)) return;
-  std::string logPath = log ? log : "";
-  auto queue = std::make_shared<std::vector<std::string>>();
-  if (answers) {
-    std::stringstream ss(answers);
-    std::string w;
-    while (std::getline(ss, w, ',')) queue->push_back(w);
-  }
-  auto next = std::make_shared<size_t>(0);
-  SetPopupHook([logPath, queue, next](const std::vector<PopupEntry>& entries) {
-    if (!logPath.empty()) {
-      if (FILE* f = fopen(logPath.c_str(), "a")) {
-        std::string line;
-        for (const PopupEntry& e : entries) {
-          if (!line.empty()) line += '|';
-          line += e.separator ? std::string("-") : e.caption + (e.enabled ? "" : "(off)");
-        }
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-      }
+  auto scripted = ScriptedAnswersFromEnvironment("KALENO_MENU_LOG", "KALENO_MENU_ANSWERS");
+  if (!scripted) return;
+  SetPopupHook([scripted](const std::vector<PopupEntry>& entries) {
+    std::string line;
+    for (const PopupEntry& e : entries) {
+      if (!line.empty()) line += '|';
+      line += e.separator ? std::string("-") : e.caption + (e.enabled ? "" : "(off)");
     }
-    if (*next >= queue->size()) return -1;
-    const std::string& want = (*queue)[(*next)++];
+    scripted->Log(line);
+    const std::string* want = scripted->Next();
+    if (!want) return -1;
     for (size_t i = 0; i < entries.size(); ++i)
-      if (!entries[i].separator && entries[i].enabled && entries[i].caption == want) return static_cast<int>(i);
+      if (!entries[i].separator && entries[i].enabled && entries[i].caption == *want) return static_cast<int>(i);
     return -1;
   });
 }
