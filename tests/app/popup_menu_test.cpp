@@ -191,7 +191,9 @@ TEST_F(PopupMenu, TheDebugSwitchesToggleAndShowTheirMarks) {
   answer.clear();
   RightClick();
   for (const PopupEntry& e : menus.back())
-    if (e.caption == "選択肢を自動で選択(&L)" || e.caption == "音声存在チェック(&V)") EXPECT_TRUE(e.checked);
+    if (e.caption == "選択肢を自動で選択(&L)" || e.caption == "音声存在チェック(&V)") {
+      EXPECT_TRUE(e.checked);
+    }
   DebugAutoSelect = DebugVoiceCheck = DebugMakeTempData = 0;
 }
 

@@ -96,7 +96,9 @@ TEST_F(TitleMenu, KeysMoveTheHighlightAndStartBeginsANewGame) {
   // The script goes on after the word, in a new game.
   EXPECT_EQ(Var('A'), 7);
   for (int i = 0; i < 26; ++i)
-    if (i != 'A' - 'A') EXPECT_EQ(SaveData.Vars[i], i == 'T' - 'A' ? 1 : 0) << char('A' + i);
+    if (i != 'A' - 'A') {
+      EXPECT_EQ(SaveData.Vars[i], i == 'T' - 'A' ? 1 : 0) << char('A' + i);
+    }
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(SaveData.Flags[i], 0) << i;
   // The first text size, and the menu's background effect off.
   for (int i = 1024; i < 2048; ++i)
