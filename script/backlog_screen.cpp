@@ -466,7 +466,7 @@ bool CScript::RunBacklogScreen() {
     }
     switch (step) {
       case Step::None: break;
-      case Step::Older: d = std::min<int32_t>(d + 1, r.BacklogCount); draw(); break;
+      case Step::Older: d = std::min(d + 1, int32_t{r.BacklogCount}); draw(); break;
       case Step::Newer:
         if (d > 1) --d, draw();
         break;

@@ -77,7 +77,7 @@ class Backlog : public MessageTest {
     ASSERT_EQ(Run(), 1);
     SetCtrlKeyHook(nullptr);
     InputHeldMask = InputPressedMask = 0;
-    ASSERT_EQ(SaveData.BacklogCount, 3);
+    ASSERT_EQ(+SaveData.BacklogCount, 3);  // a packed field: read by value
     counters.clear();
   }
   // Points at button b of the screen.
@@ -159,7 +159,7 @@ TEST_F(Backlog, PagingByKeysWheelAndButtons) {
     std::vector<std::string> shown = c.shown;
     shown.push_back(std::to_string(3 - c.countAfter) + "/3");
     EXPECT_EQ(Counters(), shown);
-    EXPECT_EQ(SaveData.BacklogCount, c.countAfter);
+    EXPECT_EQ(+SaveData.BacklogCount, c.countAfter);
     EXPECT_EQ(BacklogOpen, 0);
     EXPECT_FALSE(S(79).IsReady()) << "the dim layer goes";
     for (int i = 80; i <= 129; ++i) ASSERT_FALSE(S(i).IsReady()) << i;
@@ -195,8 +195,8 @@ TEST_F(Backlog, TheJumpBackRestoresTheSceneValuesAndFlagsAndCutsTheRing) {
   EXPECT_EQ(SaveData.Flags[7], 1);
   EXPECT_EQ(SaveData.Flags[1500], 1);
   EXPECT_EQ(SaveData.Flags[1600], 0);
-  EXPECT_EQ(SaveData.BacklogCount, 0);
-  EXPECT_EQ(SaveData.BacklogHead, 0);
+  EXPECT_EQ(+SaveData.BacklogCount, 0);
+  EXPECT_EQ(+SaveData.BacklogHead, 0);
   EXPECT_FALSE(S(51).IsReady()) << "an empty ring has no backlog icon";
   EXPECT_EQ(script->NewPage, 1);
 
@@ -206,7 +206,7 @@ TEST_F(Backlog, TheJumpBackRestoresTheSceneValuesAndFlagsAndCutsTheRing) {
   ClickAt(600);
   ASSERT_EQ(Run(), 1);
   EXPECT_EQ(Var('A'), 3);
-  EXPECT_EQ(SaveData.BacklogCount, 3) << "the cut entries are made again";
+  EXPECT_EQ(+SaveData.BacklogCount, 3) << "the cut entries are made again";
   EXPECT_TRUE(g_scriptErrors.empty());
 }
 
@@ -260,7 +260,7 @@ TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
   EXPECT_TRUE(voicePlaying) << "opening plays the newest voice";
   EXPECT_TRUE(openDuringReplay) << "the right-click menu cannot open during the first replay";
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(SaveData.BacklogCount, 2) << "the right click only stopped the voice";
+  EXPECT_EQ(+SaveData.BacklogCount, 2) << "the right click only stopped the voice";
   for (auto*& ch : Channels) {
     delete ch;
     ch = nullptr;
