@@ -72,7 +72,10 @@ bool IsScreenSized(CDIBitmap* b) { return b && b->Width() == SCREEN_WIDTH && b->
 // ---------------------------------------------------------------- shakes
 
 bool CScript::SetScreenOffset(int32_t x, int32_t y) {
-  if (!Display) return true;
+  if (!Display) {
+    SleepMs(16);  // a shaken frame takes its time even with nothing to show
+    return true;
+  }
   Display->SetShakeX(x);
   Display->SetShakeY(y);
   if (Direct3DMode) return Display->RunFrame(true, true);
