@@ -16,9 +16,12 @@ TEST(TitleRun, KeysReachTheConfigScreenAndStartANewGame) {
                            "_Op_Slide"})
     g.Write(std::string("cg/") + name + ".psd", MakePsd(LayeredPsd({TestPicture(8, 8, 0xFFFFFFFF)}, false)));
   g.Write("Save700.dat", "x");
-  auto r = g.Run({"OpenDebugMode"}, "", false, 20000,
-                 {"KALENO_INPUT=2500:key@Down,3000:key@Down,3500:key@Return,4500:rclick@512:300,"
-                  "5500:key@Up,6000:key@Return"});
+  // Wide gaps for a slow machine; a menu opened by a right click that came too
+  // early is logged and left, never left waiting.
+  auto r = g.Run({"OpenDebugMode"}, "", false, 30000,
+                 {"KALENO_INPUT=2500:key@Down,3500:key@Down,4500:key@Return,7000:rclick@512:300,"
+                  "9000:key@Up,10000:key@Return",
+                  "KALENO_MENU_LOG=" + g.Path() + "/menus.txt"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.boxes.size(), 1u);
