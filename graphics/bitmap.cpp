@@ -63,6 +63,7 @@ CDIBitmap::CDIBitmap() = default;
 CDIBitmap::~CDIBitmap() { Release(); }
 
 void CDIBitmap::Release() {
+  Touch();
   dc_.reset();
   for (int i = 0; i < MAX_PAGES; ++i) {
     pages_[i].reset();
@@ -85,7 +86,10 @@ bool CDIBitmap::IsValid() const {
 bool CDIBitmap::Create(int width, int height, int pages, bool opaque, bool renderTarget) {
   Release();
   if (Direct3DLost || pages < 1 || pages > MAX_PAGES) return false;
-  return Direct3DMode ? CreateTextures(width, height, pages, renderTarget) : CreateGdi(width, height, pages, opaque);
+  const bool made =
+      Direct3DMode ? CreateTextures(width, height, pages, renderTarget) : CreateGdi(width, height, pages, opaque);
+  Touch();
+  return made;
 }
 
 bool CDIBitmap::CreateGdi(int width, int height, int pages, bool opaque) {
@@ -193,6 +197,7 @@ bool CDIBitmap::LoadBmpImage(const char* name, const std::vector<uint8_t>& image
   Unlock(0);
   pageCount_ = 1;
   hasAlpha_ = 1;
+  Touch();
   return true;
 }
 
@@ -205,6 +210,7 @@ bool CDIBitmap::LoadPsd(const char* name, bool background) {
   for (int i = 0; i < pageCount_; ++i) psd.GetPage(bits_[i], i, width_ * 4);
   hasAlpha_ = 1;
   ComputeOpaqueBoxes();
+  Touch();
   return true;
 }
 
@@ -221,6 +227,7 @@ bool CDIBitmap::LoadPsdTextures(const char* name, bool background) {
     if (locked) Unlock(i);
   }
   hasAlpha_ = 1;
+  Touch();
   return true;
 }
 
@@ -240,6 +247,7 @@ int CDIBitmap::PageCount() const { return IsValid() ? pageCount_ : 0; }
 
 CMemoryDC* CDIBitmap::GetDC(int page) {
   if (!IsValid()) return nullptr;
+  Touch();
   if (!dc_) {
     dc_ = std::make_unique<CMemoryDC>();
     if (!device_ && InRange(page) && bits_[page]) {
@@ -260,6 +268,7 @@ bool CDIBitmap::ReleaseDC() {
 }
 
 void CDIBitmap::ComputeOpaqueBoxes() {
+  Touch();
   for (int i = 0; i < pageCount_ && i < MAX_PAGES; ++i) {
     const uint32_t* p = pages_[i].get();
     if (!p) continue;
@@ -277,8 +286,9 @@ void CDIBitmap::ComputeOpaqueBoxes() {
   }
 }
 
-HRESULT CDIBitmap::Lock(int page, D3DLOCKED_RECT* rect, uint32_t) {
+HRESULT CDIBitmap::Lock(int page, D3DLOCKED_RECT* rect, uint32_t flags) {
   if (Direct3DLost) return 1;
+  if (!(flags & D3DLOCK_READONLY)) Touch();
   if (!rect || !InRange(page)) return E_FAIL;
   rect->Pitch = 0;
   rect->pBits = nullptr;
@@ -315,7 +325,10 @@ CTexture* CDIBitmap::Texture(int page) const {
   return textures_[page].get();
 }
 
-CSurface* CDIBitmap::Surface(int page) const { return Texture(page); }
+CSurface* CDIBitmap::Surface(int page) const {
+  Touch();
+  return Texture(page);
+}
 
 bool WriteBmp24(const char* name, const void* pixels, int pitch, int width, int height, bool alphaAsGrey) {
   const uint32_t w = uint32_t(width), h = uint32_t(height);
@@ -353,7 +366,7 @@ bool WriteBmp24(const char* name, const void* pixels, int pitch, int width, int 
 
 bool CDIBitmap::SaveBmp(const char* name, int page, bool alphaAsGrey) {
   D3DLOCKED_RECT r;
-  if (Lock(page, &r, 0) != D3D_OK) return false;
+  if (Lock(page, &r, D3DLOCK_READONLY) != D3D_OK) return false;
   bool ok = WriteBmp24(name, r.pBits, r.Pitch, width_, height_, alphaAsGrey);
   Unlock(page);
   return ok;

@@ -25,6 +25,9 @@ struct CMemoryDC {
 // the file cannot be written whole (a partly written file is removed).
 bool WriteBmp24(const char* name, const void* pixels, int pitch, int width, int height, bool alphaAsGrey);
 
+// A lock that only reads: the picture's generation stays.
+constexpr uint32_t D3DLOCK_READONLY = 0x00000010;
+
 class CDIBitmap {
  public:
   static constexpr int MAX_PAGES = 200;
@@ -59,27 +62,39 @@ class CDIBitmap {
   CMemoryDC* GetDC(int page);
   bool ReleaseDC();
 
-  void SetHasAlpha(uint8_t hasAlpha) { hasAlpha_ = hasAlpha; }
+  void SetHasAlpha(uint8_t hasAlpha) { hasAlpha_ = hasAlpha, Touch(); }
   uint8_t HasAlpha() const { return hasAlpha_; }
 
   int BoxX(int page) const { return InRange(page) ? box_[page].x : 0; }
   int BoxY(int page) const { return InRange(page) ? box_[page].y : 0; }
   int BoxWidth(int page) const { return InRange(page) ? box_[page].w : 0; }
   int BoxHeight(int page) const { return InRange(page) ? box_[page].h : 0; }
-  void SetBoxX(int value, int page) { if (InRange(page)) box_[page].x = value; }
-  void SetBoxY(int value, int page) { if (InRange(page)) box_[page].y = value; }
-  void SetBoxWidth(int value, int page) { if (InRange(page)) box_[page].w = value; }
-  void SetBoxHeight(int value, int page) { if (InRange(page)) box_[page].h = value; }
+  void SetBoxX(int value, int page) { if (InRange(page)) box_[page].x = value, Touch(); }
+  void SetBoxY(int value, int page) { if (InRange(page)) box_[page].y = value, Touch(); }
+  void SetBoxWidth(int value, int page) { if (InRange(page)) box_[page].w = value, Touch(); }
+  void SetBoxHeight(int value, int page) { if (InRange(page)) box_[page].h = value, Touch(); }
   // The smallest box around the pixels with alpha other than 0, per page.
   void ComputeOpaqueBoxes();
 
   // GDI: the page's pixels. Direct3D: the pointer of the page's last lock.
-  uint32_t* Bits(int page) const { return InRange(page) ? bits_[page] : nullptr; }
-  // 1 while the device is lost; E_FAIL without the page.
+  uint32_t* Bits(int page) const {
+    Touch();
+    return InRange(page) ? bits_[page] : nullptr;
+  }
+  // The same pixels, for reading only: the generation stays.
+  const uint32_t* PageBits(int page) const { return InRange(page) ? bits_[page] : nullptr; }
+  // 1 while the device is lost; E_FAIL without the page. Every lock but a
+  // D3DLOCK_READONLY one counts as a change of the pixels.
   HRESULT Lock(int page, D3DLOCKED_RECT* rect, uint32_t flags);
   HRESULT Unlock(int page);
+  // The page's texture, for drawing with it; Surface is the way to draw into it.
   CTexture* Texture(int page) const;
   CSurface* Surface(int page) const;
+
+  // Changes with every access that may change the pages, their boxes or alpha
+  // flag. Unique over all pictures, so a picture made where a freed one lived
+  // never takes over its generation.
+  uint64_t Generation() const { return generation_; }
 
   // The page as a 24-bit bottom-up BMP; alpha as grey writes each pixel's alpha
   // in all three colours. False when the page cannot be locked or the file
@@ -91,6 +106,7 @@ class CDIBitmap {
     int x = 0, y = 0, w = 0, h = 0;
   };
   static bool InRange(int page) { return page >= 0 && page < MAX_PAGES; }
+  void Touch() const { generation_ = ++generationCounter_; }
   bool CreateGdi(int width, int height, int pages, bool opaque);
   bool CreateTextures(int width, int height, int pages, bool renderTarget);
   bool LoadPsdTextures(const char* name, bool background);
@@ -106,4 +122,6 @@ class CDIBitmap {
   int pageCount_ = 0;
   CRenderDevice* device_ = nullptr;
   std::unique_ptr<CTexture> textures_[MAX_PAGES];
+  static inline uint64_t generationCounter_ = 0;
+  mutable uint64_t generation_ = ++generationCounter_;
 };

@@ -1,6 +1,7 @@
 #include "graphics/dib.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -23,6 +24,11 @@ uint8_t Direct3DMode = 0;
 uint8_t MmxEnabled = 0;
 uint8_t FrameCapture = 0;
 int32_t FrameCaptureCount = 0;
+uint8_t FrameSkipEnabled = [] {
+  const char* v = std::getenv("KALENO_FRAME_SKIP");
+  return static_cast<uint8_t>(!(v && std::strcmp(v, "0") == 0));
+}();
+uint64_t FramesSkipped = 0;
 
 namespace {
 DisplayGameLink g_link;
@@ -71,6 +77,18 @@ void ShowSlotSprites(bool show) {
   }
 }
 
+// Where a sprite is drawn in this mode's frame, and whether it advances.
+void SpritePlace(int32_t index, int32_t scroll, int32_t shakeX, int32_t shakeY, int32_t* ox, int32_t* oy,
+                 bool* advance) {
+  *ox = *oy = 0;
+  if (index < SCENE_LAYER_COUNT) {
+    *ox = ScrollOffset(index, scroll);
+    if (Direct3DMode) *ox += shakeX, *oy = shakeY;
+  }
+  // Drawn last and always advancing: the debug frame-rate text.
+  if (index == TOP_SPRITE && Direct3DMode) *advance = true;
+}
+
 bool HoldsRenderTarget(const CDIBSprite* s) {
   const CDIBitmap* b = s ? s->Bitmap() : nullptr;
   const CTexture* t = b ? b->Texture(0) : nullptr;
@@ -88,6 +106,7 @@ CDIB::CDIB() = default;  // the clock is already millisecond-exact on Linux
 CDIB::~CDIB() { Release(); }
 
 void CDIB::Release() {
+  shownValid_ = false;
   frozen_ = 0;
   snapshotEnabled_ = false;
   snapshotLayer_ = -1;
@@ -156,7 +175,7 @@ int32_t CDIB::ScrollStep() { return IsReady() ? scrollStep_ : 0; }
 
 const uint32_t* CDIB::FrameBits() const {
   if (device_) return device_->Frame();
-  return backBuffer_ ? backBuffer_->Bits(0) : nullptr;
+  return backBuffer_ ? backBuffer_->PageBits(0) : nullptr;
 }
 
 // False when the frame comes too early and may not wait.
@@ -196,11 +215,12 @@ bool CDIB::RunFrame(bool advance, bool waitFullFrame) {
 }
 
 bool CDIB::ComposeGdi() {
+  if (!backBuffer_->PageBits(0)) return false;
+  const bool split = SplitsFrame();
+  if (split && StepSprites(true)) return true;
   uint32_t* bits = backBuffer_->Bits(0);
-  if (!bits) return false;
   FillPixels(bits, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
-  for (int32_t i = 0; i < SCENE_LAYER_COUNT; ++i)
-    if (Sprites[i]) Sprites[i]->Draw(ScrollOffset(i, scroll_), 0, true);
+  for (int32_t i = 0; i < SCENE_LAYER_COUNT; ++i) DrawSprite(i, split, true);
   // The letterbox band of cinema scenes, in units of 8 rows.
   if (int32_t top = GameFlag(2035)) {
     ClearRows(bits, 0, 8 * top);
@@ -210,10 +230,79 @@ bool CDIB::ComposeGdi() {
     if (int32_t level = GameFlag(2021)) DarkenPixels(bits, SCREEN_WIDTH, SCREEN_HEIGHT, -level);
     if (int8_t dark = static_cast<int8_t>(GameFlag(2034))) DarkenPixels(bits, SCREEN_WIDTH, SCREEN_HEIGHT, 2 * dark);
   }
-  for (int32_t i = SCENE_LAYER_COUNT; i < SPRITE_COUNT; ++i)
-    if (Sprites[i]) Sprites[i]->Draw(0, 0, true);
+  for (int32_t i = SCENE_LAYER_COUNT; i < SPRITE_COUNT; ++i) DrawSprite(i, split, true);
   PresentFrameToWindow();
+  KeepShown(split);
   return true;
+}
+
+bool CDIB::SplitsFrame() const {
+  if (!FrameSkipEnabled || FrameCapture) return false;
+  if (Direct3DMode && (snapshotEnabled_ || !device_ || device_->DrawFault() != D3D_OK || device_->RenderTarget()))
+    return false;
+  for (const CDIBSprite* s : Sprites)
+    if (s && !s->SplitsFrame()) return false;
+  return true;
+}
+
+bool CDIB::StepSprites(bool advance) {
+  stepped_.assign(SPRITE_COUNT, 0);
+  notes_.clear();
+  for (int32_t i = 0; i < SPRITE_COUNT; ++i) {
+    CDIBSprite* s = Sprites[i];
+    if (!s) continue;
+    int32_t ox, oy;
+    bool adv = advance;
+    SpritePlace(i, scroll_, ShakeX, ShakeY, &ox, &oy, &adv);
+    SpriteFrameNote n;
+    if (!s->StepFrame(ox, oy, adv, &n)) continue;
+    n.index = i;
+    notes_.push_back(n);
+    stepped_[i] = 1;
+  }
+  DisplayFrameNote& d = note_;
+  d = DisplayFrameNote{};
+  d.target = backBuffer_ ? backBuffer_->Generation() : 0;
+  d.direct3d = Direct3DMode, d.scroll = scroll_, d.shakeX = ShakeX, d.shakeY = ShakeY;
+  d.bandTop = GameFlag(2035), d.bandBottom = GameFlag(2036), d.dim = GameFlag(2021), d.dark = GameFlag(2034);
+  d.mmx = MmxEnabled;
+  if (Letterbox) {
+    d.letterbox = 1, d.letterboxLeft = Letterbox->left, d.letterboxTop = Letterbox->top;
+    d.letterboxRight = Letterbox->right, d.letterboxBottom = Letterbox->bottom;
+  }
+  d.scaleX = ScaleX, d.scaleY = ScaleY;
+  if (!shownValid_ || std::memcmp(&note_, &shownNote_, sizeof note_) != 0 || notes_.size() != shownNotes_.size() ||
+      std::memcmp(notes_.data(), shownNotes_.data(), notes_.size() * sizeof(SpriteFrameNote)) != 0)
+    return false;
+  // Nothing new to show: the sprites end their frame as if painted.
+  for (int32_t i = 0; i < SPRITE_COUNT; ++i) {
+    if (!stepped_[i]) continue;
+    bool adv = advance;
+    int32_t ox, oy;
+    SpritePlace(i, scroll_, ShakeX, ShakeY, &ox, &oy, &adv);
+    Sprites[i]->FinishFrame(adv);
+  }
+  ++FramesSkipped;
+  return true;
+}
+
+void CDIB::DrawSprite(int32_t index, bool split, bool advance) {
+  CDIBSprite* s = Sprites[index];
+  if (!s) return;
+  int32_t ox, oy;
+  SpritePlace(index, scroll_, ShakeX, ShakeY, &ox, &oy, &advance);
+  if (!split)
+    s->Draw(ox, oy, advance);
+  else if (stepped_[index] && s->PaintFrame(ox, oy))
+    s->FinishFrame(advance);
+}
+
+void CDIB::KeepShown(bool split) {
+  shownValid_ = split;
+  if (!split) return;
+  note_.target = backBuffer_ ? backBuffer_->Generation() : 0;
+  shownNote_ = note_;
+  shownNotes_.swap(notes_);
 }
 
 bool CDIB::DeviceReadyForFrame() {
@@ -252,18 +341,22 @@ bool CDIB::PresentDirect3D(bool advance) {
   if (!IsReady()) return false;
   if (snapshotEnabled_) TakeSnapshot();
   if (!DeviceReadyForFrame()) return false;
+  const bool split = SplitsFrame();
+  if (split && StepSprites(advance)) return true;
+  shownValid_ = false;
   if (device_->Clear(0xFF000000u) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
-  DrawLayers(advance);
-  // Drawn last and always advancing: the debug frame-rate text.
-  if (Sprites[TOP_SPRITE]) Sprites[TOP_SPRITE]->Draw(0, 0, true);
+  PaintLayers(advance, split);
+  DrawSprite(TOP_SPRITE, split, true);
   if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return true;
   PresentFrameToWindow();
   CaptureFrame();
+  KeepShown(split);
   return true;
 }
 
 bool CDIB::PresentPicture(const uint32_t* pixels, int32_t pitchBytes) {
   if (!pixels || pitchBytes < SCREEN_WIDTH * 4) return false;
+  shownValid_ = false;
   if (!WaitFrameTime(true)) return true;
   lastFrameTime_ = TickCount();
   if (frozen_) return true;
@@ -291,15 +384,10 @@ bool CDIB::PresentPicture(const uint32_t* pixels, int32_t pitchBytes) {
 
 // The frame is always composed at 1024x600; the main window scales it into the
 // letterbox, so the sprites are drawn at scale 1 from the frame's corner.
-void CDIB::DrawLayers(bool advance) {
-  for (int32_t i = 0; i < TOP_SPRITE; ++i) {
-    CDIBSprite* s = Sprites[i];
-    if (!s) continue;
-    if (i < SCENE_LAYER_COUNT)
-      s->Draw(ShakeX + ScrollOffset(i, scroll_), ShakeY, advance);
-    else
-      s->Draw(0, 0, advance);
-  }
+void CDIB::DrawLayers(bool advance) { PaintLayers(advance, false); }
+
+void CDIB::PaintLayers(bool advance, bool split) {
+  for (int32_t i = 0; i < TOP_SPRITE; ++i) DrawSprite(i, split, advance);
 }
 
 int32_t CDIB::ResetDevice() { return device_ ? device_->Reset() : 0; }
@@ -307,6 +395,7 @@ int32_t CDIB::ResetDevice() { return device_ ? device_->Reset() : 0; }
 // A reset needs every sprite drawer gone; the capture layer's render target
 // would come back blank anyway, so it goes with its sprite.
 void CDIB::ReleaseForReset() {
+  shownValid_ = false;
   if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
   for (CDIBSprite* s : Sprites)
     if (s) s->ReleaseDeviceObjects();
@@ -341,6 +430,7 @@ void CDIB::Freeze(bool on) {
     }
   }
   frozen_ = 0;
+  shownValid_ = false;
 }
 
 void CDIB::RequestSnapshot(bool enable, int32_t layer) {

@@ -4,12 +4,24 @@
 // one 1024x600 frame and has the main window show it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 600;
 
 class CDIBitmap;
 class CRenderDevice;
+struct SpriteFrameNote;
+
+// What a frame reads besides the sprites; zeroed and without padding, so that
+// notes compare as bytes.
+struct DisplayFrameNote {
+  uint64_t target;  // GDI: generation of the back buffer as last composed
+  int32_t direct3d, scroll, shakeX, shakeY, bandTop, bandBottom, dim, dark, mmx;
+  int32_t letterbox, letterboxLeft, letterboxTop, letterboxRight, letterboxBottom;
+  float scaleX, scaleY;
+};
+static_assert(sizeof(DisplayFrameNote) == 8 + 14 * 4 + 2 * 4, "no padding in a display note");
 
 class CDIB {
  public:
@@ -69,6 +81,17 @@ class CDIB {
   void CaptureFrame();
   void AdvanceScroll();
   bool ComposeGdi();
+  // The frame skip. SplitsFrame: this frame's sprites can be stepped apart from
+  // their painting, so the frame can be compared with the one shown.
+  // StepSprites steps them and notes what their paint will read; true when that
+  // is what the shown frame read, and then it has also finished their frame.
+  // DrawSprite draws one sprite whole, or only paints and finishes it after
+  // StepSprites. KeepShown remembers the presented frame's notes.
+  bool SplitsFrame() const;
+  bool StepSprites(bool advance);
+  void DrawSprite(int32_t index, bool split, bool advance);
+  void PaintLayers(bool advance, bool split);
+  void KeepShown(bool split);
   // Around a device reset: what lives in the default pool goes, then comes back.
   void ReleaseForReset();
   void RestoreAfterReset();
@@ -82,6 +105,11 @@ class CDIB {
   uint8_t frozen_ = 0;
   bool snapshotEnabled_ = false;
   int32_t snapshotLayer_ = -1;
+  // The frame skip: the notes of this frame and of the shown one.
+  std::vector<SpriteFrameNote> notes_, shownNotes_;
+  DisplayFrameNote note_{}, shownNote_{};
+  bool shownValid_ = false;
+  std::vector<uint8_t> stepped_;  // per sprite: StepSprites stepped it to paint
 };
 
 extern CDIB* Display;
@@ -92,6 +120,11 @@ extern uint8_t MmxEnabled;
 // Frame capture of the script: every second presented frame becomes a picture.
 extern uint8_t FrameCapture;
 extern int32_t FrameCaptureCount;
+// A frame whose paint would read just what the shown frame's paint read is
+// neither composed nor presented; its sprites still step. On unless the
+// environment sets KALENO_FRAME_SKIP=0. FramesSkipped counts those frames.
+extern uint8_t FrameSkipEnabled;
+extern uint64_t FramesSkipped;
 
 // What a frame reads from the game state and the input words. The script engine
 // installs these once it runs; without them no band, dim, slot list or key wait.

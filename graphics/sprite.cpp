@@ -445,7 +445,7 @@ bool CDIBSprite::HitTest(int32_t px, int32_t py) {
   int64_t dx = int64_t{px} - x, dy = int64_t{py} - y;
   if (dx < 0 || dy < 0 || dx >= bitmap_->Width() || dy >= bitmap_->Height()) return false;
   D3DLOCKED_RECT r;
-  if (bitmap_->Lock(frame_, &r, 0) != D3D_OK) return false;
+  if (bitmap_->Lock(frame_, &r, D3DLOCK_READONLY) != D3D_OK) return false;
   uint8_t alpha = static_cast<const uint8_t*>(r.pBits)[dy * r.Pitch + dx * 4 + 3];
   bitmap_->Unlock(frame_);
   return alpha != 0;

@@ -47,6 +47,17 @@ using tagRAIN_VERTEX = RenderVertex;
 // Draws left before rain shows its next frame; shared by all rain sprites.
 extern int32_t RainCountdown;
 
+// What one sprite's paint reads in a frame: two equal notes paint equal pixels.
+// Made zeroed and without padding, so notes compare as bytes.
+struct SpriteFrameNote {
+  uint64_t generation;  // of the picture
+  uint64_t picture;
+  int32_t index, ox, oy, x, y, frame, alpha, brightness, mosaic, width, height, grey, hasAlpha;
+  int32_t scaleAnchor, rotationCentre, tiling, vx, vy, orbitTilt, orbitRadiusX, orbitRadiusY;
+  float scaleX, scaleY, angle, orbitAngle, orbitStep;
+};
+static_assert(sizeof(SpriteFrameNote) == 16 + 21 * 4 + 5 * 4, "no padding in a frame note");
+
 class CDIBSprite {
  public:
   CDIBSprite();
@@ -147,6 +158,17 @@ class CDIBSprite {
   // Renders sprites 0-29 (not itself) into its render-target page 0.
   HRESULT RenderScene(bool advance);
   bool DrawEffect(int32_t ox, int32_t oy, bool advance);
+
+  // The display's frame in three steps, so that a frame with nothing new to
+  // show can leave the painting out: StepFrame makes the changes a draw makes
+  // before it paints and notes what the paint will read (false: this frame
+  // neither paints nor animates the sprite); PaintFrame paints (the display's
+  // own target, no global scale); FinishFrame is the animation step after the
+  // paint. A sprite whose draw cannot be split so says it with SplitsFrame.
+  bool SplitsFrame() const { return !(Direct3DMode && visible_ && effect_ != EFFECT_NONE); }
+  bool StepFrame(int32_t ox, int32_t oy, bool advance, SpriteFrameNote* note);
+  bool PaintFrame(int32_t ox, int32_t oy);
+  void FinishFrame(bool advance);
   bool DrawRain();
 
   // What the text layout reads and writes.
@@ -175,6 +197,15 @@ class CDIBSprite {
 
  private:
   bool DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target);
+  // The parts of a draw: the state steps (false: no paint and no animation
+  // step follow), and the paint, which only reads the sprite.
+  bool StepGdi(int32_t ox, int32_t oy, CDIBitmap* target);
+  void PaintGdi(int32_t ox, int32_t oy, CDIBitmap* target);
+  bool StepDirect3D(bool advance);
+  bool PaintDirect3D(int32_t ox, int32_t oy, float gx, float gy, int32_t lx, int32_t ly);
+  void NoteFrame(int32_t ox, int32_t oy, SpriteFrameNote* note) const;
+  // A failed Direct3D draw through the driver's fault loses the device.
+  bool CheckDrawFault(bool ok);
   // The per-frame steps of position, brightness, alpha, scale (and angle).
   void AdvanceState(bool direct3d);
   void StepAnimation();

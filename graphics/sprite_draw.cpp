@@ -75,30 +75,81 @@ bool CDIBSprite::Draw(int32_t ox, int32_t oy, bool advance, CDIBitmap* target, f
   if (!visible_) return true;
   if (Direct3DMode) {
     if (Direct3DLost) return false;
-    bool ok = DrawDirect3D(ox, oy, advance, gx, gy, lx, ly);
-    // The driver failing inside a draw is what the original met as an exception.
-    if (!ok && device_ && device_->DrawFault() == D3DERR_DRIVERINTERNALERROR) {
-      ShowMessageBox(BoxOwner::None, SJ("Direct3Dを喪失しました。\nゲームを終了して下さい。"),
-                     ProgramBaseName().c_str(), MB_OK);
-      Direct3DLost = 1;
-    }
-    return ok;
+    return CheckDrawFault(DrawDirect3D(ox, oy, advance, gx, gy, lx, ly));
   }
   return DrawGdi(ox, oy, target);
 }
 
+bool CDIBSprite::CheckDrawFault(bool ok) {
+  // The driver failing inside a draw is what the original met as an exception.
+  if (!ok && device_ && device_->DrawFault() == D3DERR_DRIVERINTERNALERROR) {
+    ShowMessageBox(BoxOwner::None, SJ("Direct3Dを喪失しました。\nゲームを終了して下さい。"),
+                   ProgramBaseName().c_str(), MB_OK);
+    Direct3DLost = 1;
+  }
+  return ok;
+}
+
+bool CDIBSprite::StepFrame(int32_t ox, int32_t oy, bool advance, SpriteFrameNote* note) {
+  if (!visible_) return false;
+  if (Direct3DMode) {
+    if (Direct3DLost || text_ || !IsReady() || !StepDirect3D(advance)) return false;
+  } else if (!StepGdi(ox, oy, Display ? Display->BackBuffer() : nullptr)) {
+    return false;
+  }
+  NoteFrame(ox, oy, note);
+  return true;
+}
+
+bool CDIBSprite::PaintFrame(int32_t ox, int32_t oy) {
+  if (Direct3DMode) return CheckDrawFault(PaintDirect3D(ox, oy, 1.0f, 1.0f, 0, 0));
+  PaintGdi(ox, oy, Display->BackBuffer());
+  return true;
+}
+
+// GDI draws always advance.
+void CDIBSprite::FinishFrame(bool advance) {
+  if (advance || !Direct3DMode) StepAnimation();
+}
+
+void CDIBSprite::NoteFrame(int32_t ox, int32_t oy, SpriteFrameNote* n) const {
+  *n = SpriteFrameNote{};
+  n->generation = bitmap_->Generation();
+  n->picture = reinterpret_cast<uintptr_t>(bitmap_);
+  n->ox = ox, n->oy = oy, n->x = x_ >> 16, n->y = y_ >> 16, n->frame = frame_;
+  n->alpha = alpha_, n->brightness = brightness_, n->mosaic = mosaic_, n->grey = grey_;
+  n->width = width_, n->height = height_, n->hasAlpha = bitmap_->HasAlpha();
+  n->scaleAnchor = scaleAnchor_, n->rotationCentre = rotationCentre_, n->tiling = tiling_;
+  n->vx = vx_, n->vy = vy_;
+  n->orbitTilt = orbitTilt_, n->orbitRadiusX = orbitRadiusX_, n->orbitRadiusY = orbitRadiusY_;
+  n->scaleX = scaleX_, n->scaleY = scaleY_, n->angle = angle_, n->orbitAngle = orbitAngle_, n->orbitStep = orbitStep_;
+}
+
 bool CDIBSprite::DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
   if (!target && Display) target = Display->BackBuffer();
-  if (text_ || !IsReady() || !target) return true;
+  if (!StepGdi(ox, oy, target)) return true;
+  PaintGdi(ox, oy, target);
+  StepAnimation();
+  return true;
+}
+
+bool CDIBSprite::StepGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
+  if (text_ || !IsReady() || !target) return false;
   AdvanceState(false);
+  if (!target->PageBits(0) || !bitmap_->PageBits(frame_)) return false;
+  // Off the screen: neither painted nor animated.
+  int32_t left = ox + (x_ >> 16) + bitmap_->BoxX(frame_), top = oy + (y_ >> 16) + bitmap_->BoxY(frame_);
+  return left < SCREEN_WIDTH && top < SCREEN_HEIGHT && left + bitmap_->BoxWidth(frame_) > 0 &&
+         top + bitmap_->BoxHeight(frame_) > 0;
+}
+
+void CDIBSprite::PaintGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
   uint32_t* dstBits = target->Bits(0);
-  const uint32_t* page = bitmap_->Bits(frame_);
-  if (!dstBits || !page) return true;
+  const uint32_t* page = bitmap_->PageBits(frame_);
   // The page's opaque box, placed on the screen.
   int32_t px = ox + (x_ >> 16), py = oy + (y_ >> 16);
   int32_t left = px + bitmap_->BoxX(frame_), top = py + bitmap_->BoxY(frame_);
   int32_t w = bitmap_->BoxWidth(frame_), h = bitmap_->BoxHeight(frame_);
-  if (left >= SCREEN_WIDTH || top >= SCREEN_HEIGHT || left + w <= 0 || top + h <= 0) return true;
   // Never past the screen, nor past a smaller target page.
   int32_t dstW = std::min(SCREEN_WIDTH, target->Width()), dstH = std::min(SCREEN_HEIGHT, target->Height());
   int32_t srcX = bitmap_->BoxX(frame_), srcY = bitmap_->BoxY(frame_);
@@ -143,15 +194,18 @@ bool CDIBSprite::DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
       (mmx ? CopyDarkMmx : CopyDark)(dst, dstPitch, src, w, h, srcPitch, static_cast<uint8_t>(brightness_));
     }
   }
-  StepAnimation();
-  return true;
 }
 
 bool CDIBSprite::DrawDirect3D(int32_t ox, int32_t oy, bool advance, float gx, float gy, int32_t lx, int32_t ly) {
   if (!visible_) return true;
   if (effect_ != EFFECT_NONE) return DrawEffect(ox, oy, advance);
   if (text_) return true;
-  if (!IsReady()) return false;
+  if (!IsReady() || !StepDirect3D(advance) || !PaintDirect3D(ox, oy, gx, gy, lx, ly)) return false;
+  if (advance) StepAnimation();
+  return true;
+}
+
+bool CDIBSprite::StepDirect3D(bool advance) {
   if (advance) AdvanceState(true);
   const float theta = angle_ * kDegToRad;
   const int32_t w = width_, h = height_;
@@ -174,10 +228,16 @@ bool CDIBSprite::DrawDirect3D(int32_t ox, int32_t oy, bool advance, float gx, fl
       y_ = cy0 * 65536;
     }
   }
+  if (orbitStep_ != 0.0f) orbitAngle_ += orbitStep_;
+  return bitmap_->Texture(frame_) != nullptr;
+}
+
+bool CDIBSprite::PaintDirect3D(int32_t ox, int32_t oy, float gx, float gy, int32_t lx, int32_t ly) {
+  const float theta = angle_ * kDegToRad;
+  const int32_t w = width_, h = height_;
   float px = static_cast<float>(x_ >> 16), py = static_cast<float>(y_ >> 16);
   float sx = scaleX_, sy = scaleY_;
   if (orbitStep_ != 0.0f) {
-    orbitAngle_ += orbitStep_;
     float phi = orbitAngle_ * kDegToRad;
     float dx = orbitRadiusX_ ? orbitRadiusX_ * std::cos(phi) : 0.0f;
     float dy = orbitRadiusY_ ? orbitRadiusY_ * std::sin(phi) : 0.0f;
@@ -227,7 +287,6 @@ bool CDIBSprite::DrawDirect3D(int32_t ox, int32_t oy, bool advance, float gx, fl
   px += lx;
   py += ly;
   const CTexture* texture = bitmap_->Texture(frame_);
-  if (!texture) return false;
   RenderVec2 scale{sx, sy}, pos{px, py};
   drawer_->Begin();
   if (drawer_->Draw(texture, &scale, &pivot, theta, &pos, colour) != D3D_OK) {
@@ -248,7 +307,6 @@ bool CDIBSprite::DrawDirect3D(int32_t ox, int32_t oy, bool advance, float gx, fl
       copyAt(px9 + k * w, py9, RenderVec2{(pivot8.x - k * w) * gx, pivot8.y * gy});
   }
   drawer_->End();
-  if (advance) StepAnimation();
   return true;
 }
 

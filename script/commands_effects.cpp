@@ -57,7 +57,7 @@ bool CopyToScreenPage(CDIBitmap* bitmap, int page, std::vector<uint32_t>& out, u
   out.assign(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, outside);
   if (!bitmap || !bitmap->IsValid()) return false;
   D3DLOCKED_RECT r;
-  if (bitmap->Lock(page, &r, 0) != D3D_OK) return false;
+  if (bitmap->Lock(page, &r, D3DLOCK_READONLY) != D3D_OK) return false;
   const int w = std::min(bitmap->Width(), SCREEN_WIDTH), h = std::min(bitmap->Height(), SCREEN_HEIGHT);
   for (int y = 0; y < h; ++y)
     std::memcpy(&out[static_cast<size_t>(y) * SCREEN_WIDTH],

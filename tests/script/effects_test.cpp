@@ -58,6 +58,8 @@ class EffectsTest : public ScriptTest, public ::testing::WithParamInterface<bool
     DisplayDrawWait = 3;
     EffectSpeed = -4;  // 16 per frame
     EffectWaitCancel = 0;
+    // These tests count frames by their presents, so every frame presents.
+    FrameSkipEnabled = 0;
     InputHeldMask = InputPressedMask = 0;
     g_ctrl = false;
     SetCtrlKeyHook(CtrlHeld);
@@ -71,6 +73,7 @@ class EffectsTest : public ScriptTest, public ::testing::WithParamInterface<bool
   }
   void TearDown() override {
     g_onPresent = nullptr;
+    FrameSkipEnabled = 1;
     DeleteSprites();
     SetClockHook(nullptr);
     SetPresentHook(nullptr);

@@ -66,6 +66,8 @@ class SceneTest : public ScriptTest {
     EffectSpeed = -4;  // 16 per frame
     MmxEnabled = 0;
     InputHeldMask = InputPressedMask = 0;
+    // These tests count frames by their presents, so every frame presents.
+    FrameSkipEnabled = 0;
     CreateSprites();
   }
   void TearDown() override {
@@ -77,6 +79,7 @@ class SceneTest : public ScriptTest {
     SetPresentHook(nullptr);
     SetCtrlKeyHook(nullptr);
     SetDisplayGameLink({});
+    FrameSkipEnabled = 1;
     DisplayDrawWait = 3;
     EffectSpeed = 0;
     EffectClickCancel = SkipEffect = 0;
