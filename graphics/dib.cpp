@@ -1,8 +1,10 @@
 #include "graphics/dib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -29,6 +31,7 @@ uint8_t FrameSkipEnabled = [] {
   return static_cast<uint8_t>(!(v && std::strcmp(v, "0") == 0));
 }();
 uint64_t FramesSkipped = 0;
+uint64_t FramesPartlyComposed = 0;
 
 namespace {
 DisplayGameLink g_link;
@@ -217,7 +220,7 @@ bool CDIB::RunFrame(bool advance, bool waitFullFrame) {
 bool CDIB::ComposeGdi() {
   if (!backBuffer_->PageBits(0)) return false;
   const bool split = SplitsFrame();
-  if (split && StepSprites(true)) return true;
+  if (split && (StepSprites(true) || ComposeChanged(true))) return true;
   uint32_t* bits = backBuffer_->Bits(0);
   FillPixels(bits, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
   for (int32_t i = 0; i < SCENE_LAYER_COUNT; ++i) DrawSprite(i, split, true);
@@ -297,6 +300,138 @@ void CDIB::DrawSprite(int32_t index, bool split, bool advance) {
     s->FinishFrame(advance);
 }
 
+namespace {
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+  bool Meets(const SpriteFrameNote& n) const {
+    return !Empty() && n.left < right && left < n.right && n.top < bottom && top < n.bottom;
+  }
+  void Add(const SpriteFrameNote& n) {
+    if (Empty()) {
+      *this = {n.left, n.top, n.right, n.bottom};
+      return;
+    }
+    left = std::min(left, n.left), top = std::min(top, n.top);
+    right = std::max(right, n.right), bottom = std::max(bottom, n.bottom);
+  }
+};
+
+// Where the sprites that differ between two frames' notes (in index order) lie
+// in either frame; false when one of them has no such place.
+bool ChangedRect(const std::vector<SpriteFrameNote>& now, const std::vector<SpriteFrameNote>& shown, Rect* out) {
+  Rect r;
+  auto add = [&r](const SpriteFrameNote& n) {
+    if (!n.exact) return false;
+    if (n.left < n.right && n.top < n.bottom) r.Add(n);
+    return true;
+  };
+  size_t i = 0, j = 0;
+  while (i < now.size() || j < shown.size()) {
+    if (j == shown.size() || (i < now.size() && now[i].index < shown[j].index)) {
+      if (!add(now[i++])) return false;
+    } else if (i == now.size() || shown[j].index < now[i].index) {
+      if (!add(shown[j++])) return false;
+    } else {
+      if (std::memcmp(&now[i], &shown[j], sizeof now[i]) != 0 && (!add(now[i]) || !add(shown[j]))) return false;
+      ++i, ++j;
+    }
+  }
+  r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, SCREEN_WIDTH), r.bottom = std::min(r.bottom, SCREEN_HEIGHT);
+  *out = r;
+  return true;
+}
+}  // namespace
+
+bool CDIB::ComposeChanged(bool advance) {
+  if (!shownValid_ || std::memcmp(&note_, &shownNote_, sizeof note_) != 0) return false;
+  Rect dirty;
+  if (!ChangedRect(notes_, shownNotes_, &dirty)) return false;
+  const int32_t w = dirty.right - dirty.left, h = dirty.bottom - dirty.top;
+  // A large part costs more than the whole frame saves.
+  if (!dirty.Empty() && w * h > SCREEN_WIDTH * SCREEN_HEIGHT / 2) return false;
+  for (const SpriteFrameNote& n : notes_)
+    if (!n.exact && dirty.Meets(n)) return false;
+  auto finishAll = [&](auto paint) {
+    for (const SpriteFrameNote& n : notes_) {
+      bool adv = advance;
+      int32_t ox, oy;
+      SpritePlace(n.index, scroll_, ShakeX, ShakeY, &ox, &oy, &adv);
+      if (!dirty.Meets(n) || paint(n.index, ox, oy)) Sprites[n.index]->FinishFrame(adv);
+    }
+  };
+  if (dirty.Empty()) {
+    // What changed lies off the screen: the frame stays as shown.
+    finishAll([](int32_t, int32_t, int32_t) { return true; });
+    KeepShown(true);
+    ++FramesSkipped;
+    return true;
+  }
+  const int32_t lx = -dirty.left, ly = -dirty.top;
+  if (Direct3DMode) {
+    std::unique_ptr<CTexture> patch;
+    if (CreateRenderTexture(w, h, true, &patch) != D3D_OK || device_->SetRenderTarget(patch.get()) != D3D_OK)
+      return false;
+    device_->Clear(0xFF000000u);
+    device_->BeginScene();
+    finishAll([&](int32_t i, int32_t ox, int32_t oy) { return Sprites[i]->PaintFrame(ox, oy, nullptr, lx, ly); });
+    device_->EndScene();
+    device_->SetRenderTarget(nullptr);
+    // The rest of the frame is the one shown.
+    const uint32_t* shown = device_->Frame();
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+      uint32_t* row = device_->TargetRow(y);
+      if (y < dirty.top || y >= dirty.bottom) {
+        std::memcpy(row, shown + static_cast<size_t>(y) * SCREEN_WIDTH, static_cast<size_t>(SCREEN_WIDTH) * 4);
+        continue;
+      }
+      std::memcpy(row, shown + static_cast<size_t>(y) * SCREEN_WIDTH, static_cast<size_t>(dirty.left) * 4);
+      std::memcpy(row + dirty.left, patch->Row(y - dirty.top), static_cast<size_t>(w) * 4);
+      std::memcpy(row + dirty.right, shown + static_cast<size_t>(y) * SCREEN_WIDTH + dirty.right,
+                  static_cast<size_t>(SCREEN_WIDTH - dirty.right) * 4);
+    }
+    if (device_->Present() != D3D_OK) {
+      shownValid_ = false;
+      return true;
+    }
+  } else {
+    CDIBitmap patch;
+    if (!patch.Create(w, h, 1, false, false)) return false;
+    uint32_t* bits = patch.Bits(0);
+    bool dimmed = false;
+    auto bandAndDim = [&] {
+      // The letterbox band and the dim, as the whole frame takes them.
+      if (int32_t top = GameFlag(2035)) {
+        auto clear = [&](int32_t from, int32_t to) {
+          from = std::max(from, dirty.top), to = std::min(to, dirty.bottom);
+          if (from < to) FillPixels(bits + (from - dirty.top) * w, 0, 0, 0, 0, w, to - from, w * 4);
+        };
+        clear(0, 8 * top);
+        clear(8 * GameFlag(2036), SCREEN_HEIGHT);
+      }
+      if (MmxEnabled) {
+        if (int32_t level = GameFlag(2021)) DarkenPixels(bits, w, h, -level);
+        if (int8_t dark = static_cast<int8_t>(GameFlag(2034))) DarkenPixels(bits, w, h, 2 * dark);
+      }
+      dimmed = true;
+    };
+    finishAll([&](int32_t i, int32_t ox, int32_t oy) {
+      if (i >= SCENE_LAYER_COUNT && !dimmed) bandAndDim();
+      return Sprites[i]->PaintFrame(ox, oy, &patch, lx, ly);
+    });
+    if (!dimmed) bandAndDim();
+    uint32_t* frame = backBuffer_->Bits(0);
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(frame + static_cast<size_t>(dirty.top + y) * SCREEN_WIDTH + dirty.left,
+                  bits + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+  }
+  PresentFrameToWindow();
+  KeepShown(true);
+  ++FramesPartlyComposed;
+  return true;
+}
+
 void CDIB::KeepShown(bool split) {
   shownValid_ = split;
   if (!split) return;
@@ -342,7 +477,7 @@ bool CDIB::PresentDirect3D(bool advance) {
   if (snapshotEnabled_) TakeSnapshot();
   if (!DeviceReadyForFrame()) return false;
   const bool split = SplitsFrame();
-  if (split && StepSprites(advance)) return true;
+  if (split && (StepSprites(advance) || ComposeChanged(advance))) return true;
   shownValid_ = false;
   if (device_->Clear(0xFF000000u) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
   PaintLayers(advance, split);

@@ -92,6 +92,11 @@ class CDIB {
   void DrawSprite(int32_t index, bool split, bool advance);
   void PaintLayers(bool advance, bool split);
   void KeepShown(bool split);
+  // After StepSprites found changes: composes only the rectangle where they lie
+  // (in a patch, then put in place), when every sprite painted there paints
+  // the same pixels wherever the patch starts; then presents. False: nothing
+  // was done, compose the whole frame.
+  bool ComposeChanged(bool advance);
   // Around a device reset: what lives in the default pool goes, then comes back.
   void ReleaseForReset();
   void RestoreAfterReset();
@@ -125,6 +130,8 @@ extern int32_t FrameCaptureCount;
 // environment sets KALENO_FRAME_SKIP=0. FramesSkipped counts those frames.
 extern uint8_t FrameSkipEnabled;
 extern uint64_t FramesSkipped;
+// Frames of which only the changed part was composed.
+extern uint64_t FramesPartlyComposed;
 
 // What a frame reads from the game state and the input words. The script engine
 // installs these once it runs; without them no band, dim, slot list or key wait.

@@ -55,8 +55,13 @@ struct SpriteFrameNote {
   int32_t index, ox, oy, x, y, frame, alpha, brightness, mosaic, width, height, grey, hasAlpha;
   int32_t scaleAnchor, rotationCentre, tiling, vx, vy, orbitTilt, orbitRadiusX, orbitRadiusY;
   float scaleX, scaleY, angle, orbitAngle, orbitStep;
+  // 1 when the paint puts whole texels on whole pixels, each pixel on its own,
+  // so that it paints the same pixels into a part of the frame moved by whole
+  // pixels; then also the screen rectangle it may touch (right, bottom outside).
+  int32_t exact, left, top, right, bottom;
+  int32_t pad;  // always 0: the size stays a multiple of 8
 };
-static_assert(sizeof(SpriteFrameNote) == 16 + 21 * 4 + 5 * 4, "no padding in a frame note");
+static_assert(sizeof(SpriteFrameNote) == 16 + 27 * 4 + 5 * 4, "no padding in a frame note");
 
 class CDIBSprite {
  public:
@@ -167,7 +172,9 @@ class CDIBSprite {
   // paint. A sprite whose draw cannot be split so says it with SplitsFrame.
   bool SplitsFrame() const { return !(Direct3DMode && visible_ && effect_ != EFFECT_NONE); }
   bool StepFrame(int32_t ox, int32_t oy, bool advance, SpriteFrameNote* note);
-  bool PaintFrame(int32_t ox, int32_t oy);
+  // `target` (GDI) or the device's render target (Direct3D) holds the part of
+  // the frame that starts at (-lx, -ly); null: the whole frame.
+  bool PaintFrame(int32_t ox, int32_t oy, CDIBitmap* target = nullptr, int32_t lx = 0, int32_t ly = 0);
   void FinishFrame(bool advance);
   bool DrawRain();
 

@@ -101,9 +101,9 @@ bool CDIBSprite::StepFrame(int32_t ox, int32_t oy, bool advance, SpriteFrameNote
   return true;
 }
 
-bool CDIBSprite::PaintFrame(int32_t ox, int32_t oy) {
-  if (Direct3DMode) return CheckDrawFault(PaintDirect3D(ox, oy, 1.0f, 1.0f, 0, 0));
-  PaintGdi(ox, oy, Display->BackBuffer());
+bool CDIBSprite::PaintFrame(int32_t ox, int32_t oy, CDIBitmap* target, int32_t lx, int32_t ly) {
+  if (Direct3DMode) return CheckDrawFault(PaintDirect3D(ox, oy, 1.0f, 1.0f, lx, ly));
+  PaintGdi(ox + lx, oy + ly, target ? target : Display->BackBuffer());
   return true;
 }
 
@@ -123,6 +123,20 @@ void CDIBSprite::NoteFrame(int32_t ox, int32_t oy, SpriteFrameNote* n) const {
   n->vx = vx_, n->vy = vy_;
   n->orbitTilt = orbitTilt_, n->orbitRadiusX = orbitRadiusX_, n->orbitRadiusY = orbitRadiusY_;
   n->scaleX = scaleX_, n->scaleY = scaleY_, n->angle = angle_, n->orbitAngle = orbitAngle_, n->orbitStep = orbitStep_;
+  const bool unscaled = scaleX_ == 1.0f && scaleY_ == 1.0f;
+  if (Direct3DMode) {
+    // Drawn as the whole texture at a whole-pixel place.
+    const CTexture* t = bitmap_->Texture(frame_);
+    if (!t || !unscaled || angle_ != 0.0f || orbitStep_ != 0.0f || tiling_ != NOLOOP) return;
+    n->left = ox + (x_ >> 16), n->top = oy + (y_ >> 16);
+    n->right = n->left + t->width, n->bottom = n->top + t->height;
+  } else {
+    // Blocks of a mosaic lie where the picture starts; only the opaque box is drawn.
+    if (!unscaled || mosaic_ >= 16) return;
+    n->left = ox + (x_ >> 16) + bitmap_->BoxX(frame_), n->top = oy + (y_ >> 16) + bitmap_->BoxY(frame_);
+    n->right = n->left + bitmap_->BoxWidth(frame_), n->bottom = n->top + bitmap_->BoxHeight(frame_);
+  }
+  n->exact = 1;
 }
 
 bool CDIBSprite::DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target) {

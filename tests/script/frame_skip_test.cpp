@@ -2,7 +2,8 @@
 // sprite, a click wait with the blinking return cursor, a shake and a rule
 // transition, run through the interpreter with the skip and without it, shows
 // the same picture at every moment, in both drawing modes, while the idle
-// click wait leaves most of its frames uncomposed.
+// click wait leaves most of its frames uncomposed and small changes are
+// composed in their own place only.
 #include <fstream>
 #include <memory>
 #include <set>
@@ -30,7 +31,7 @@ uint64_t ShownHash() {
 
 struct SceneRun {
   std::vector<uint64_t> shown;  // at every read of the clock
-  uint64_t skipped = 0;
+  uint64_t skipped = 0, partly = 0;
   int presents = 0;
   int64_t took = 0;
 };
@@ -39,6 +40,7 @@ class FrameSkipTest : public MessageTest, public ::testing::WithParamInterface<b
  protected:
   void TearDown() override {
     MessageTest::TearDown();
+    MmxEnabled = 0;
     SetPresentHook(nullptr);
     FrameSkipEnabled = 1;
   }
@@ -53,7 +55,7 @@ class FrameSkipTest : public MessageTest, public ::testing::WithParamInterface<b
     WriteFile(dir.Path() + "/cg/room.bmp", MakeBmp(room, BmpKind::Rgb24));
     WriteFile(dir.Path() + "/cg/rule.bmp", MakeBmp(rule, BmpKind::Rgb24));
     WriteFile(dir.Path() + "/cg/newbg.bmp", MakeBmp(TestPicture(SCREEN_WIDTH, SCREEN_HEIGHT, 0xFF2050A0), BmpKind::Rgb24));
-    WriteFile(dir.Path() + "/cg/chara.bmp", MakeBmp(TestPicture(48, 64, 0xFFC08040), BmpKind::Rgb24));
+    WriteFile(dir.Path() + "/cg/chara.bmp", MakeBmp(TestPicture(48, 120, 0xFFC08040), BmpKind::Rgb24));
     std::vector<TestPicture> frames;
     for (uint32_t c : {0xFFFF0000u, 0xFF00FF00u, 0x800000FFu, 0xFFFFFF00u}) frames.emplace_back(40, 40, c);
     std::ofstream(dir.Path() + "/cg/anim.psd", std::ios::binary) << MakePsd(LayeredPsd(frames, false));
@@ -70,7 +72,10 @@ class FrameSkipTest : public MessageTest, public ::testing::WithParamInterface<b
     SetPresentHook(CountPresent);
     WriteScene();
     MessageSpeed = 80;  // the text types itself out, a character every ten frames
-    const uint64_t skippedBefore = FramesSkipped;
+    // The drawing's dim over the scene layers (GDI).
+    MmxEnabled = 1;
+    SaveData.Flags[2034] = 0xF0;
+    const uint64_t skippedBefore = FramesSkipped, partlyBefore = FramesPartlyComposed;
     // Clicks end the two waits; the first one idles for about two seconds.
     ClickAt(3000);
     ClickAt(9000);
@@ -78,6 +83,7 @@ class FrameSkipTest : public MessageTest, public ::testing::WithParamInterface<b
     const int64_t start = Clock();
     EXPECT_EQ(RunText(std::string(kWindow0) +
                       "bg1_ room\r\n"
+                      "mask 96 544\r\n"
                       "sp 4 chara FADE_SET\r\n"
                       "move_xyset 4 600 0 20 0 0\r\n"
                       "set_alpha2 4 40 8\r\n"
@@ -91,6 +97,7 @@ class FrameSkipTest : public MessageTest, public ::testing::WithParamInterface<b
     message_test::g_onNow = nullptr;
     run.took = Clock() - start;
     run.skipped = FramesSkipped - skippedBefore;
+    run.partly = FramesPartlyComposed - partlyBefore;
     run.presents = g_presents;
     return run;
   }
@@ -113,6 +120,7 @@ TEST_P(FrameSkipTest, TheSceneLooksTheSameAtEveryMomentWithTheSkipAndWithout) {
 
   EXPECT_TRUE(g_scriptErrors.empty());
   EXPECT_EQ(plain.skipped, 0u);
+  EXPECT_EQ(plain.partly, 0u);
   // Frames take their time alike, so the clock is read alike.
   EXPECT_EQ(skipping.took, plain.took);
   ASSERT_EQ(skipping.shown.size(), plain.shown.size());
@@ -128,6 +136,9 @@ TEST_P(FrameSkipTest, TheSceneLooksTheSameAtEveryMomentWithTheSkipAndWithout) {
   // Two idle seconds at the first wait: most of their frames were not composed.
   EXPECT_GT(skipping.skipped, 60u);
   EXPECT_LT(skipping.presents + 60, plain.presents);
+  // The cursor's blinks, the animation and the sprite's move and fade changed
+  // only their own place.
+  EXPECT_GT(skipping.partly, 30u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FrameSkipTest, ::testing::Bool(),
