@@ -109,7 +109,7 @@ CDIB::CDIB() = default;  // the clock is already millisecond-exact on Linux
 CDIB::~CDIB() { Release(); }
 
 void CDIB::Release() {
-  shownValid_ = false;
+  ForgetShown();
   frozen_ = 0;
   snapshotEnabled_ = false;
   snapshotLayer_ = -1;
@@ -378,21 +378,22 @@ bool CDIB::ComposeChanged(bool advance) {
     finishAll([&](int32_t i, int32_t ox, int32_t oy) { return Sprites[i]->PaintFrame(ox, oy, nullptr, lx, ly); });
     device_->EndScene();
     device_->SetRenderTarget(nullptr);
-    // The rest of the frame is the one shown.
+    // The rest of the frame is the one shown. After a frame composed in part
+    // the back buffer holds the frame before, which differs only in that part.
     const uint32_t* shown = device_->Frame();
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-      uint32_t* row = device_->TargetRow(y);
-      if (y < dirty.top || y >= dirty.bottom) {
-        std::memcpy(row, shown + static_cast<size_t>(y) * SCREEN_WIDTH, static_cast<size_t>(SCREEN_WIDTH) * 4);
-        continue;
-      }
-      std::memcpy(row, shown + static_cast<size_t>(y) * SCREEN_WIDTH, static_cast<size_t>(dirty.left) * 4);
-      std::memcpy(row + dirty.left, patch->Row(y - dirty.top), static_cast<size_t>(w) * 4);
-      std::memcpy(row + dirty.right, shown + static_cast<size_t>(y) * SCREEN_WIDTH + dirty.right,
-                  static_cast<size_t>(SCREEN_WIDTH - dirty.right) * 4);
-    }
+    auto copyShown = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+      for (int32_t y = top; y < bottom; ++y)
+        std::memcpy(device_->TargetRow(y) + left, shown + static_cast<size_t>(y) * SCREEN_WIDTH + left,
+                    static_cast<size_t>(right - left) * 4);
+    };
+    if (backKnown_)
+      copyShown(backStale_[0], backStale_[1], backStale_[2], backStale_[3]);
+    else
+      copyShown(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(device_->TargetRow(dirty.top + y) + dirty.left, patch->Row(y), static_cast<size_t>(w) * 4);
     if (device_->Present() != D3D_OK) {
-      shownValid_ = false;
+      ForgetShown();
       return true;
     }
   } else {
@@ -428,13 +429,20 @@ bool CDIB::ComposeChanged(bool advance) {
   }
   PresentFrameToWindow();
   KeepShown(true);
+  backKnown_ = Direct3DMode != 0;
+  backStale_[0] = dirty.left, backStale_[1] = dirty.top, backStale_[2] = dirty.right, backStale_[3] = dirty.bottom;
   ++FramesPartlyComposed;
   return true;
 }
 
+void CDIB::ForgetShown() {
+  shownValid_ = false;
+  backKnown_ = false;
+}
+
 void CDIB::KeepShown(bool split) {
-  shownValid_ = split;
-  if (!split) return;
+  if (!split) return ForgetShown();
+  shownValid_ = true;
   note_.target = backBuffer_ ? backBuffer_->Generation() : 0;
   shownNote_ = note_;
   shownNotes_.swap(notes_);
@@ -478,7 +486,7 @@ bool CDIB::PresentDirect3D(bool advance) {
   if (!DeviceReadyForFrame()) return false;
   const bool split = SplitsFrame();
   if (split && (StepSprites(advance) || ComposeChanged(advance))) return true;
-  shownValid_ = false;
+  ForgetShown();
   if (device_->Clear(0xFF000000u) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
   PaintLayers(advance, split);
   DrawSprite(TOP_SPRITE, split, true);
@@ -491,7 +499,7 @@ bool CDIB::PresentDirect3D(bool advance) {
 
 bool CDIB::PresentPicture(const uint32_t* pixels, int32_t pitchBytes) {
   if (!pixels || pitchBytes < SCREEN_WIDTH * 4) return false;
-  shownValid_ = false;
+  ForgetShown();
   if (!WaitFrameTime(true)) return true;
   lastFrameTime_ = TickCount();
   if (frozen_) return true;
@@ -530,7 +538,7 @@ int32_t CDIB::ResetDevice() { return device_ ? device_->Reset() : 0; }
 // A reset needs every sprite drawer gone; the capture layer's render target
 // would come back blank anyway, so it goes with its sprite.
 void CDIB::ReleaseForReset() {
-  shownValid_ = false;
+  ForgetShown();
   if (HoldsRenderTarget(Sprites[CAPTURE_LAYER])) Sprites[CAPTURE_LAYER]->Release();
   for (CDIBSprite* s : Sprites)
     if (s) s->ReleaseDeviceObjects();
@@ -565,7 +573,7 @@ void CDIB::Freeze(bool on) {
     }
   }
   frozen_ = 0;
-  shownValid_ = false;
+  ForgetShown();
 }
 
 void CDIB::RequestSnapshot(bool enable, int32_t layer) {

@@ -92,6 +92,7 @@ class CDIB {
   void DrawSprite(int32_t index, bool split, bool advance);
   void PaintLayers(bool advance, bool split);
   void KeepShown(bool split);
+  void ForgetShown();
   // After StepSprites found changes: composes only the rectangle where they lie
   // (in a patch, then put in place), when every sprite painted there paints
   // the same pixels wherever the patch starts; then presents. False: nothing
@@ -114,6 +115,10 @@ class CDIB {
   std::vector<SpriteFrameNote> notes_, shownNotes_;
   DisplayFrameNote note_{}, shownNote_{};
   bool shownValid_ = false;
+  // Direct3D, after a frame composed in part: the back buffer holds the shown
+  // frame but for this rectangle (left, top, right, bottom).
+  bool backKnown_ = false;
+  int32_t backStale_[4] = {};
   std::vector<uint8_t> stepped_;  // per sprite: StepSprites stepped it to paint
 };
 
