@@ -9,7 +9,7 @@
 #include <cpuid.h>
 #endif
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "graphics/dib.h"
@@ -54,7 +54,18 @@ void EachPixel(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int 
 void FillPixels(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int width, int height,
                 int pitchBytes) {
   uint32_t v = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
-  for (int y = 0; y < height; ++y, pixels = AddBytes(pixels, pitchBytes)) std::fill_n(pixels, width, v);
+  // A fill of one byte value (a clear to black, most often) is the C library's fastest store.
+  const bool oneByte = v == (v & 0xFF) * 0x01010101u;
+  if (oneByte && pitchBytes == width * 4) {
+    std::memset(pixels, b, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    return;
+  }
+  for (int y = 0; y < height; ++y, pixels = AddBytes(pixels, pitchBytes)) {
+    if (oneByte)
+      std::memset(pixels, b, static_cast<size_t>(width) * 4);
+    else
+      std::fill_n(pixels, width, v);
+  }
 }
 
 void FillRgbKeepAlpha(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, int count) {
@@ -85,72 +96,159 @@ void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint
 
 namespace {
 
-// The two blends of a whole source pixel: the plain rule keeps the destination's
-// alpha, the second copies opaque pixels and makes blended ones opaque.
-inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
-  uint32_t a = s >> 24;
-  return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+// The blend rules, one pixel at a time: the reference for every wider form.
+namespace plain {
+
+// The plain rule keeps the destination's alpha, the second copies opaque pixels
+// and makes blended ones opaque.
+struct Blend {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+  }
+};
+struct BlendMmx {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    return Rgb(Mix(s, d, a)) | 0xFF000000u;
+  }
+};
+struct Scaled {
+  uint8_t g;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = ((s >> 24) * g) >> 8;
+    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+  }
+};
+struct Dark {
+  uint8_t k;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : SubRgb(Mix(s, d, a), 255 - k, d);
+  }
+};
+// The source is darkened before it is blended, so the destination's share keeps its brightness.
+struct DarkMmx {
+  uint8_t k;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : Rgb(Mix(Mix(s, 0, k), d, a)) | Alpha(d);
+  }
+};
+struct CopyDark {
+  uint8_t k;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return SubRgb(s, 255 - k, d); }
+};
+
+template <class Rule>
+void Rows(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Rule rule) {
+  EachPixel(dst, dstPitch, src, width, height, srcPitch, rule);
 }
-inline uint32_t BlendPixelMmx(uint32_t s, uint32_t d) {
-  uint32_t a = s >> 24;
-  if (a == 0) return d;
-  if (a == 255) return s;
-  return Rgb(Mix(s, d, a)) | 0xFF000000u;
-}
+
+}  // namespace plain
 
 #if defined(__SSE2__)
-// Two pixels widened to 16-bit lanes, blended with each one's own alpha.
-inline __m128i MixHalf(__m128i s, __m128i d) {
-  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-  __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)), 8);
+namespace sse2 {
+using V = __m128i;
+constexpr int kLanes = 4;
+#define VECTOR_FN inline
+VECTOR_FN V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+VECTOR_FN void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+VECTOR_FN V Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+VECTOR_FN V Set16(uint32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+VECTOR_FN V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+VECTOR_FN V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+VECTOR_FN V High16(V a) { return _mm_srli_epi16(a, 8); }
+VECTOR_FN V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
+VECTOR_FN V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+VECTOR_FN bool All(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+VECTOR_FN V Select(V mask, V a, V b) { return (mask & a) | _mm_andnot_si128(mask, b); }
+VECTOR_FN V AlphaLanes(V s) {
+  V a = _mm_srli_epi32(s, 24);
+  return a | _mm_slli_epi32(a, 16);
+}
+#include "graphics/pixel_rules.inc"
+#undef VECTOR_FN
+}  // namespace sse2
+
+// Compiled for AVX2 function by function, so the program still runs without it.
+namespace avx2 {
+using V = __m256i;
+constexpr int kLanes = 8;
+#define VECTOR_FN inline __attribute__((target("avx2")))
+VECTOR_FN V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+VECTOR_FN void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+VECTOR_FN V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+VECTOR_FN V Set16(uint32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+VECTOR_FN V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+VECTOR_FN V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+VECTOR_FN V High16(V a) { return _mm256_srli_epi16(a, 8); }
+VECTOR_FN V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
+VECTOR_FN V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+VECTOR_FN bool All(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+VECTOR_FN V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+VECTOR_FN V AlphaLanes(V s) {
+  const V spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                    3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  return _mm256_shuffle_epi8(s, spread);
+}
+#include "graphics/pixel_rules.inc"
+#undef VECTOR_FN
+}  // namespace avx2
+#else
+namespace sse2 = plain;
+namespace avx2 = plain;
+#endif
+
+PixelPath DetectPixelPath() {
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? PixelPath::AVX2 : PixelPath::SSE2;
+#else
+  return PixelPath::PLAIN;
+#endif
 }
 
-// Four pixels at once with packed 16-bit products, the same integer rule.
-template <bool Mmx>
-void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
-  const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(int(0xFF000000u));
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-    __m128i mixed = _mm_packus_epi16(MixHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                     MixHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-    __m128i a = _mm_srli_epi32(s, 24);
-    __m128i r = _mm_or_si128(_mm_andnot_si128(alphaMask, mixed), Mmx ? alphaMask : _mm_and_si128(d, alphaMask));
-    if (Mmx) {
-      __m128i opaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
-      r = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, r));
-    }
-    __m128i clear = _mm_cmpeq_epi32(a, zero);
-    r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), r);
+PixelPath& ActivePixelPath() {
+  static PixelPath path = DetectPixelPath();
+  return path;
+}
+
+// One rule in each of its forms; the widest the processor may use runs.
+template <class Wide, class Narrow, class Plain>
+void RunRule(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Wide wide,
+             Narrow narrow, Plain reference) {
+  switch (ActivePixelPath()) {
+    case PixelPath::AVX2: return avx2::Rows(dst, dstPitch, src, width, height, srcPitch, wide);
+    case PixelPath::SSE2: return sse2::Rows(dst, dstPitch, src, width, height, srcPitch, narrow);
+    case PixelPath::PLAIN: break;
   }
-  for (; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+  plain::Rows(dst, dstPitch, src, width, height, srcPitch, reference);
 }
-#else
-template <bool Mmx>
-void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
-  for (int x = 0; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
-}
-#endif
 
 }  // namespace
 
+PixelPath BestPixelPath() { return DetectPixelPath(); }
+
+PixelPath UsePixelPath(PixelPath path) {
+  PixelPath was = ActivePixelPath();
+  ActivePixelPath() = std::min(path, BestPixelPath());
+  return was;
+}
+
 void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<false>(dst, src, width);
+  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::Blend{}, sse2::Blend{}, plain::Blend{});
 }
 
 void BlendAlphaMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<true>(dst, src, width);
+  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::BlendMmx{}, sse2::BlendMmx{}, plain::BlendMmx{});
 }
 
 void BlendAlphaScaled(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                       uint8_t g) {
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [g](uint32_t s, uint32_t d) {
-    uint32_t a = ((s >> 24) * g) >> 8;
-    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
-  });
+  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::Scaled{{g}}, sse2::Scaled{{g}}, plain::Scaled{g});
 }
 
 void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height,
@@ -161,26 +259,18 @@ void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int w
 
 void BlendAlphaDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                     uint8_t k) {
-  int v = 255 - k;
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [v](uint32_t s, uint32_t d) {
-    uint32_t a = s >> 24;
-    return a == 0 ? d : SubRgb(Mix(s, d, a), v, d);
-  });
+  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::Dark{{k}}, sse2::Dark{{k}}, plain::Dark{k});
 }
 
 void BlendAlphaDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                        uint8_t k) {
-  // The source is darkened before it is blended, so the destination's share keeps its brightness.
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [k](uint32_t s, uint32_t d) {
-    uint32_t a = s >> 24;
-    return a == 0 ? d : Rgb(Mix(Mix(s, 0, k), d, a)) | Alpha(d);
-  });
+  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::DarkMmx{{k}}, sse2::DarkMmx{{k}}, plain::DarkMmx{k});
 }
 
 void CopyDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
               uint8_t k) {
-  int v = 255 - k;
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [v](uint32_t s, uint32_t d) { return SubRgb(s, v, d); });
+  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::CopyDark{{k}}, sse2::CopyDark{{k}},
+          plain::CopyDark{k});
 }
 
 void CopyDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,

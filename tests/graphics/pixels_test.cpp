@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "graphics/dib.h"
@@ -92,6 +93,66 @@ TEST(PixelRules, WideRectanglesFollowThePixelRule) {
       for (int x = 0; x < w; ++x) blend(&single[y * pitch + x], 1, &src[y * pitch + x], 1, 1, 1);
     EXPECT_EQ(whole, single);
   }
+}
+
+// Every instruction set this processor has must give the bytes of the pixel-at-a-time
+// rules: odd widths and pitches leave tails, and runs of one alpha fill whole groups.
+TEST(PixelRules, EveryInstructionSetGivesThePlainBytes) {
+  struct Rule {
+    const char* what;
+    Blend blend;
+    std::vector<int> values;
+  };
+  const std::vector<int> levels = {0, 1, 127, 128, 254, 255};
+  const Rule rules[] = {
+      {"BlendAlpha", NoValue<BlendAlpha>, {0}},
+      {"BlendAlphaMmx", NoValue<BlendAlphaMmx>, {0}},
+      {"BlendAlphaScaled", WithValue<BlendAlphaScaled>, levels},
+      {"BlendAlphaScaledMmx", WithValue<BlendAlphaScaledMmx>, levels},
+      {"BlendAlphaDark", WithValue<BlendAlphaDark>, levels},
+      {"BlendAlphaDarkMmx", WithValue<BlendAlphaDarkMmx>, levels},
+      {"CopyDark", WithValue<CopyDark>, levels},
+      {"CopyDarkMmx", WithValue<CopyDarkMmx>, levels},
+  };
+  struct Shape {
+    int width, height, srcPitch, dstPitch;
+  };
+  const Shape shapes[] = {{1, 1, 1, 1},    {3, 2, 5, 7},    {7, 3, 9, 11},   {8, 2, 8, 8},
+                          {9, 4, 13, 10},  {17, 3, 19, 23}, {33, 5, 37, 41}, {67, 4, 71, 69}};
+  uint32_t seed = 2024;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const uint32_t edgeAlphas[] = {0, 1, 254, 255};
+  const PixelPath paths[] = {PixelPath::SSE2, PixelPath::AVX2};
+  if (BestPixelPath() != PixelPath::AVX2) std::printf("this processor lacks AVX2: its path goes untested\n");
+  PixelPath was = UsePixelPath(PixelPath::PLAIN);
+  for (const Shape& shape : shapes) {
+    std::vector<uint32_t> src(size_t(shape.srcPitch) * shape.height), dst(size_t(shape.dstPitch) * shape.height);
+    // Runs of 1 to 20 pixels share an edge alpha or take random ones.
+    for (size_t i = 0; i < src.size();) {
+      uint32_t kind = next() >> 29, run = 1 + (next() >> 16) % 20;
+      for (; run > 0 && i < src.size(); --run, ++i) {
+        uint32_t v = next();
+        src[i] = (v & 0xFFFFFF) | (kind < 4 ? edgeAlphas[kind] : v >> 24) << 24;
+      }
+    }
+    for (uint32_t& p : dst) p = next();
+    for (const Rule& rule : rules) {
+      for (int value : rule.values) {
+        SCOPED_TRACE(testing::Message() << rule.what << " value " << value << " width " << shape.width);
+        std::vector<uint32_t> want = dst;
+        UsePixelPath(PixelPath::PLAIN);
+        rule.blend(want.data(), shape.dstPitch, src.data(), shape.width, shape.height, shape.srcPitch, value);
+        for (PixelPath path : paths) {
+          if (path > BestPixelPath()) continue;
+          UsePixelPath(path);
+          std::vector<uint32_t> got = dst;
+          rule.blend(got.data(), shape.dstPitch, src.data(), shape.width, shape.height, shape.srcPitch, value);
+          EXPECT_EQ(got, want) << "path " << static_cast<int>(path);
+        }
+      }
+    }
+  }
+  UsePixelPath(was);
 }
 
 TEST(PixelRules, CopyGreyFollowsTheProbedRuleSet) {
