@@ -142,9 +142,33 @@ struct CopyDark {
   uint32_t operator()(uint32_t s, uint32_t d) const { return SubRgb(s, 255 - k, d); }
 };
 
+// f: 0 gives the second page, 255 the first; a clear page gives way to the other's colour.
+struct Fade {
+  uint8_t f;
+  uint32_t operator()(uint32_t p, uint32_t q) const {
+    if (Alpha(p) == 0) return Rgb(q) | (((q >> 24) * (255u - f)) >> 8) << 24;
+    if (Alpha(q) == 0) return Rgb(p) | (((p >> 24) * f) >> 8) << 24;
+    return Mix(p, q, f);
+  }
+};
+struct Darken {
+  uint32_t k;
+  bool keepAlpha;
+  uint32_t operator()(uint32_t p, uint32_t) const {
+    uint32_t a = keepAlpha ? ((p >> 24) * 255) >> 8 : 0;
+    return Rgb(Mix(p, 0, k)) | a << 24;
+  }
+};
+
 template <class Rule>
-void Rows(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Rule rule) {
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, rule);
+void Rows(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes, const uint32_t* second,
+          int secondPitchBytes, int width, int height, Rule rule) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) dst[x] = rule(first[x], second[x]);
+    dst = AddBytes(dst, dstPitchBytes);
+    first = AddBytes(first, firstPitchBytes);
+    second = AddBytes(second, secondPitchBytes);
+  }
 }
 
 }  // namespace plain
@@ -216,16 +240,26 @@ PixelPath& ActivePixelPath() {
   return path;
 }
 
-// One rule in each of its forms; the widest the processor may use runs.
+// One rule in each of its forms, dst = rule(first, second); the widest form the
+// processor may use runs.
 template <class Wide, class Narrow, class Plain>
-void RunRule(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Wide wide,
-             Narrow narrow, Plain reference) {
+void RunRule(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes, const uint32_t* second,
+             int secondPitchBytes, int width, int height, Wide wide, Narrow narrow, Plain reference) {
   switch (ActivePixelPath()) {
-    case PixelPath::AVX2: return avx2::Rows(dst, dstPitch, src, width, height, srcPitch, wide);
-    case PixelPath::SSE2: return sse2::Rows(dst, dstPitch, src, width, height, srcPitch, narrow);
+    case PixelPath::AVX2:
+      return avx2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, wide);
+    case PixelPath::SSE2:
+      return sse2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, narrow);
     case PixelPath::PLAIN: break;
   }
-  plain::Rows(dst, dstPitch, src, width, height, srcPitch, reference);
+  plain::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, reference);
+}
+
+// A blend of the source over the destination (pitches in pixels).
+template <class Wide, class Narrow, class Plain>
+void RunBlend(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Wide wide,
+              Narrow narrow, Plain reference) {
+  RunRule(dst, dstPitch * 4, src, srcPitch * 4, dst, dstPitch * 4, width, height, wide, narrow, reference);
 }
 
 }  // namespace
@@ -239,16 +273,16 @@ PixelPath UsePixelPath(PixelPath path) {
 }
 
 void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::Blend{}, sse2::Blend{}, plain::Blend{});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::Blend{}, sse2::Blend{}, plain::Blend{});
 }
 
 void BlendAlphaMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::BlendMmx{}, sse2::BlendMmx{}, plain::BlendMmx{});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::BlendMmx{}, sse2::BlendMmx{}, plain::BlendMmx{});
 }
 
 void BlendAlphaScaled(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                       uint8_t g) {
-  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::Scaled{{g}}, sse2::Scaled{{g}}, plain::Scaled{g});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::Scaled{{g}}, sse2::Scaled{{g}}, plain::Scaled{g});
 }
 
 void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height,
@@ -259,17 +293,17 @@ void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int w
 
 void BlendAlphaDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                     uint8_t k) {
-  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::Dark{{k}}, sse2::Dark{{k}}, plain::Dark{k});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::Dark{{k}}, sse2::Dark{{k}}, plain::Dark{k});
 }
 
 void BlendAlphaDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                        uint8_t k) {
-  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::DarkMmx{{k}}, sse2::DarkMmx{{k}}, plain::DarkMmx{k});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::DarkMmx{{k}}, sse2::DarkMmx{{k}}, plain::DarkMmx{k});
 }
 
 void CopyDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
               uint8_t k) {
-  RunRule(dst, dstPitch, src, width, height, srcPitch, avx2::CopyDark{{k}}, sse2::CopyDark{{k}},
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::CopyDark{{k}}, sse2::CopyDark{{k}},
           plain::CopyDark{k});
 }
 
@@ -292,20 +326,8 @@ void CopyGrey(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int h
 
 void CrossFade(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
                const uint32_t* second, int secondPitchBytes, int width, int height, uint8_t f) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = first[x], q = second[x];
-      if (Alpha(p) == 0)
-        dst[x] = Rgb(q) | (((q >> 24) * (255u - f)) >> 8) << 24;
-      else if (Alpha(q) == 0)
-        dst[x] = Rgb(p) | (((p >> 24) * f) >> 8) << 24;
-      else
-        dst[x] = Mix(p, q, f);
-    }
-    dst = AddBytes(dst, dstPitchBytes);
-    first = AddBytes(first, firstPitchBytes);
-    second = AddBytes(second, secondPitchBytes);
-  }
+  RunRule(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, avx2::Fade{{f}},
+          sse2::Fade{{f}}, plain::Fade{f});
 }
 
 void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
@@ -316,11 +338,10 @@ void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int f
 void DarkenPixels(uint32_t* pixels, int width, int height, int amount) {
   uint32_t k = static_cast<uint32_t>(255 + std::clamp(amount, -255, 0));
   bool keepAlpha = amount < 0;
-  for (int i = 0, n = width * height; i < n; ++i) {
-    uint32_t p = pixels[i];
-    uint32_t a = keepAlpha ? ((p >> 24) * 255) >> 8 : 0;
-    pixels[i] = Rgb(Mix(p, 0, k)) | a << 24;
-  }
+  // One long row, read and written in place.
+  int n = width * height, bytes = n * 4;
+  RunRule(pixels, bytes, pixels, bytes, pixels, bytes, n, 1, avx2::Darken{{k, keepAlpha}},
+          sse2::Darken{{k, keepAlpha}}, plain::Darken{k, keepAlpha});
 }
 
 void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int height, int srcPitch, int n) {

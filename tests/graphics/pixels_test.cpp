@@ -21,6 +21,14 @@ void NoValue(uint32_t* d, int dp, const uint32_t* s, int w, int h, int sp, int) 
   F(d, dp, s, w, h, sp);
 }
 
+// A cross-fade of the source with the destination into the destination, and a
+// darkening of the whole destination: the blend shape, for the table below.
+template <void (*F)(uint32_t*, int, const uint32_t*, int, const uint32_t*, int, int, int, uint8_t)>
+void FadeInPlace(uint32_t* d, int dp, const uint32_t* s, int w, int h, int sp, int f) {
+  F(d, dp * 4, s, sp * 4, d, dp * 4, w, h, static_cast<uint8_t>(f));
+}
+void DarkenWhole(uint32_t* d, int dp, const uint32_t*, int, int h, int, int amount) { DarkenPixels(d, dp, h, amount); }
+
 struct BlendCase {
   const char* what;
   Blend plain, mmx;
@@ -113,6 +121,9 @@ TEST(PixelRules, EveryInstructionSetGivesThePlainBytes) {
       {"BlendAlphaDarkMmx", WithValue<BlendAlphaDarkMmx>, levels},
       {"CopyDark", WithValue<CopyDark>, levels},
       {"CopyDarkMmx", WithValue<CopyDarkMmx>, levels},
+      {"CrossFade", FadeInPlace<CrossFade>, levels},
+      {"CrossFadeMmx", FadeInPlace<CrossFadeMmx>, levels},
+      {"DarkenPixels", DarkenWhole, {-300, -255, -128, -1, 0, 40}},
   };
   struct Shape {
     int width, height, srcPitch, dstPitch;
