@@ -187,12 +187,11 @@ VECTOR_FN V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
 VECTOR_FN V High16(V a) { return _mm_srli_epi16(a, 8); }
 VECTOR_FN V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
 VECTOR_FN V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-VECTOR_FN bool All(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+// A bit per byte of a mask.
+VECTOR_FN int Bits(V mask) { return _mm_movemask_epi8(mask); }
+constexpr int kAllBits = 0xFFFF;
 VECTOR_FN V Select(V mask, V a, V b) { return (mask & a) | _mm_andnot_si128(mask, b); }
-VECTOR_FN V AlphaLanes(V s) {
-  V a = _mm_srli_epi32(s, 24);
-  return a | _mm_slli_epi32(a, 16);
-}
+VECTOR_FN V AlphaLanes(V s) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(High16(s), 0xF5), 0xF5); }
 #include "graphics/pixel_rules.inc"
 #undef VECTOR_FN
 }  // namespace sse2
@@ -211,7 +210,8 @@ VECTOR_FN V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
 VECTOR_FN V High16(V a) { return _mm256_srli_epi16(a, 8); }
 VECTOR_FN V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
 VECTOR_FN V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
-VECTOR_FN bool All(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+VECTOR_FN int Bits(V mask) { return _mm256_movemask_epi8(mask); }
+constexpr int kAllBits = -1;
 VECTOR_FN V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 VECTOR_FN V AlphaLanes(V s) {
   const V spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
