@@ -222,8 +222,13 @@ VECTOR_FN V AlphaLanes(V s) {
 #undef VECTOR_FN
 }  // namespace avx2
 #else
-namespace sse2 = plain;
-namespace avx2 = plain;
+// Without vector instructions every path is the plain one.
+namespace sse2 {
+template <class Plain>
+struct Rule : Plain {};
+using plain::Rows;
+}  // namespace sse2
+namespace avx2 = sse2;
 #endif
 
 PixelPath DetectPixelPath() {
@@ -240,26 +245,26 @@ PixelPath& ActivePixelPath() {
   return path;
 }
 
-// One rule in each of its forms, dst = rule(first, second); the widest form the
-// processor may use runs.
-template <class Wide, class Narrow, class Plain>
+// dst = rule(first, second) in the widest form the processor may use.
+template <class Plain>
 void RunRule(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes, const uint32_t* second,
-             int secondPitchBytes, int width, int height, Wide wide, Narrow narrow, Plain reference) {
+             int secondPitchBytes, int width, int height, Plain rule) {
   switch (ActivePixelPath()) {
     case PixelPath::AVX2:
-      return avx2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, wide);
+      return avx2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height,
+                        avx2::Rule<Plain>{rule});
     case PixelPath::SSE2:
-      return sse2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, narrow);
+      return sse2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height,
+                        sse2::Rule<Plain>{rule});
     case PixelPath::PLAIN: break;
   }
-  plain::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, reference);
+  plain::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, rule);
 }
 
 // A blend of the source over the destination (pitches in pixels).
-template <class Wide, class Narrow, class Plain>
-void RunBlend(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Wide wide,
-              Narrow narrow, Plain reference) {
-  RunRule(dst, dstPitch * 4, src, srcPitch * 4, dst, dstPitch * 4, width, height, wide, narrow, reference);
+template <class Plain>
+void RunBlend(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Plain rule) {
+  RunRule(dst, dstPitch * 4, src, srcPitch * 4, dst, dstPitch * 4, width, height, rule);
 }
 
 }  // namespace
@@ -273,16 +278,16 @@ PixelPath UsePixelPath(PixelPath path) {
 }
 
 void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::Blend{}, sse2::Blend{}, plain::Blend{});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::Blend{});
 }
 
 void BlendAlphaMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::BlendMmx{}, sse2::BlendMmx{}, plain::BlendMmx{});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::BlendMmx{});
 }
 
 void BlendAlphaScaled(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                       uint8_t g) {
-  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::Scaled{{g}}, sse2::Scaled{{g}}, plain::Scaled{g});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::Scaled{g});
 }
 
 void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height,
@@ -293,18 +298,17 @@ void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int w
 
 void BlendAlphaDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                     uint8_t k) {
-  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::Dark{{k}}, sse2::Dark{{k}}, plain::Dark{k});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::Dark{k});
 }
 
 void BlendAlphaDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                        uint8_t k) {
-  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::DarkMmx{{k}}, sse2::DarkMmx{{k}}, plain::DarkMmx{k});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::DarkMmx{k});
 }
 
 void CopyDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
               uint8_t k) {
-  RunBlend(dst, dstPitch, src, width, height, srcPitch, avx2::CopyDark{{k}}, sse2::CopyDark{{k}},
-          plain::CopyDark{k});
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::CopyDark{k});
 }
 
 void CopyDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
@@ -326,8 +330,7 @@ void CopyGrey(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int h
 
 void CrossFade(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
                const uint32_t* second, int secondPitchBytes, int width, int height, uint8_t f) {
-  RunRule(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, avx2::Fade{{f}},
-          sse2::Fade{{f}}, plain::Fade{f});
+  RunRule(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, plain::Fade{f});
 }
 
 void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
@@ -340,8 +343,7 @@ void DarkenPixels(uint32_t* pixels, int width, int height, int amount) {
   bool keepAlpha = amount < 0;
   // One long row, read and written in place.
   int n = width * height, bytes = n * 4;
-  RunRule(pixels, bytes, pixels, bytes, pixels, bytes, n, 1, avx2::Darken{{k, keepAlpha}},
-          sse2::Darken{{k, keepAlpha}}, plain::Darken{k, keepAlpha});
+  RunRule(pixels, bytes, pixels, bytes, pixels, bytes, n, 1, plain::Darken{k, keepAlpha});
 }
 
 void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int height, int srcPitch, int n) {
