@@ -89,10 +89,6 @@ void CopyScreen(uint32_t* dst, int dstPitchBytes, const uint32_t* src, int srcPi
   }
 }
 
-void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst) {
-  for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
-    if (((mask[i] >> 8) & 0xFF) <= threshold) dst[i] = src[i];
-}
 
 namespace {
 
@@ -160,6 +156,11 @@ struct Darken {
   }
 };
 
+void Wipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst, int n) {
+  for (int i = 0; i < n; ++i)
+    if (((mask[i] >> 8) & 0xFF) <= threshold) dst[i] = src[i];
+}
+
 template <class Rule>
 void Rows(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes, const uint32_t* second,
           int secondPitchBytes, int width, int height, Rule rule) {
@@ -187,6 +188,7 @@ VECTOR_FN V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
 VECTOR_FN V High16(V a) { return _mm_srli_epi16(a, 8); }
 VECTOR_FN V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
 VECTOR_FN V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+VECTOR_FN V Gt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
 // A bit per byte of a mask.
 VECTOR_FN int Bits(V mask) { return _mm_movemask_epi8(mask); }
 constexpr int kAllBits = 0xFFFF;
@@ -210,6 +212,7 @@ VECTOR_FN V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
 VECTOR_FN V High16(V a) { return _mm256_srli_epi16(a, 8); }
 VECTOR_FN V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
 VECTOR_FN V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+VECTOR_FN V Gt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
 VECTOR_FN int Bits(V mask) { return _mm256_movemask_epi8(mask); }
 constexpr int kAllBits = -1;
 VECTOR_FN V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
@@ -227,6 +230,7 @@ namespace sse2 {
 template <class Plain>
 struct Rule : Plain {};
 using plain::Rows;
+using plain::Wipe;
 }  // namespace sse2
 namespace avx2 = sse2;
 #endif
@@ -336,6 +340,16 @@ void CrossFade(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firs
 void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
                   const uint32_t* second, int secondPitchBytes, int width, int height, uint8_t f) {
   CrossFade(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, f);
+}
+
+void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst) {
+  const int n = SCREEN_WIDTH * SCREEN_HEIGHT;
+  switch (ActivePixelPath()) {
+    case PixelPath::AVX2: return avx2::Wipe(threshold, mask, src, dst, n);
+    case PixelPath::SSE2: return sse2::Wipe(threshold, mask, src, dst, n);
+    case PixelPath::PLAIN: break;
+  }
+  plain::Wipe(threshold, mask, src, dst, n);
 }
 
 void DarkenPixels(uint32_t* pixels, int width, int height, int amount) {

@@ -294,6 +294,28 @@ TEST(PixelRules, MaskWipeThresholds) {
   EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xAABBCCDDu), static_cast<long>(n));
 }
 
+TEST(PixelRules, MaskWipeGivesThePlainBytesOnEveryInstructionSet) {
+  const size_t n = SCREEN_WIDTH * SCREEN_HEIGHT;
+  std::vector<uint32_t> mask(n), src(n), dst(n);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (size_t i = 0; i < n; ++i) mask[i] = next(), src[i] = next(), dst[i] = next();
+  PixelPath was = UsePixelPath(PixelPath::PLAIN);
+  for (int threshold : {0, 1, 127, 128, 254, 255}) {
+    std::vector<uint32_t> want = dst;
+    UsePixelPath(PixelPath::PLAIN);
+    MaskWipe(static_cast<uint8_t>(threshold), mask.data(), src.data(), want.data());
+    for (PixelPath path : {PixelPath::SSE2, PixelPath::AVX2}) {
+      if (path > BestPixelPath()) continue;
+      UsePixelPath(path);
+      std::vector<uint32_t> got = dst;
+      MaskWipe(static_cast<uint8_t>(threshold), mask.data(), src.data(), got.data());
+      EXPECT_TRUE(got == want) << "threshold " << threshold << " path " << static_cast<int>(path);
+    }
+  }
+  UsePixelPath(was);
+}
+
 TEST(PixelRules, MosaicBlocks) {
   std::vector<uint32_t> src(10 * 9), dst;
   for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(i);
