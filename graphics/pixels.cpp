@@ -56,6 +56,7 @@ void FillPixels(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a, in
   uint32_t v = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
   // A fill of one byte value (a clear to black, most often) is the C library's fastest store.
   const bool oneByte = v == (v & 0xFF) * 0x01010101u;
+  if (width <= 0 || height <= 0) return;
   if (oneByte && pitchBytes == width * 4) {
     std::memset(pixels, b, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     return;

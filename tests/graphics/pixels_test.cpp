@@ -258,6 +258,15 @@ TEST(PixelRules, FillsCopiesAndConversions) {
   FillPixels(page.data(), 0x10, 0x20, 0x30, 0x40, 2, 2, 12);
   EXPECT_EQ(page, (std::vector<uint32_t>{0x40102030, 0x40102030, 0x11223344, 0x40102030, 0x40102030,
                                          0x11223344}));
+  // Clears: by rows inside a wider page, whole when rows touch; empty shapes write nothing.
+  std::vector<uint32_t> black(3 * 2, 0x11223344);
+  FillPixels(black.data(), 0, 0, 0, 0, 2, 2, 12);
+  EXPECT_EQ(black, (std::vector<uint32_t>{0, 0, 0x11223344, 0, 0, 0x11223344}));
+  FillPixels(black.data(), 0x77, 0x77, 0x77, 0x77, 3, 2, 12);
+  EXPECT_EQ(black, std::vector<uint32_t>(6, 0x77777777));
+  FillPixels(black.data(), 0, 0, 0, 0, -1, 2, -4);
+  FillPixels(black.data(), 0, 0, 0, 0, 3, 0, 12);
+  EXPECT_EQ(black, std::vector<uint32_t>(6, 0x77777777));
   FillRgbKeepAlpha(page.data(), 1, 2, 3, 2);
   EXPECT_EQ(page[0], 0x40010203u);
 
