@@ -209,6 +209,9 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* dst, const uint32_t*
       _mm256_storeu_si256(out, Blend8Avx2<true>(s, _mm256_loadu_si256(out), m));
     }
   }
+  // Leaving the upper halves dirty would slow every SSE instruction after us;
+  // the compiler does not always say so itself before a tail call.
+  _mm256_zeroupper();
   BlendRowSse2(dst + i, src + i, n - i, mod);
 }
 #endif
@@ -227,6 +230,7 @@ __attribute__((target("avx2"))) void FillRowAvx2(uint32_t* row, int32_t n, uint3
   const __m256i c = _mm256_set1_epi32(static_cast<int32_t>(colour));
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), c);
+  _mm256_zeroupper();
   FillRowPlain(row + i, n - i, colour);
 }
 #endif
