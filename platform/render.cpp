@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define KALENO_RENDER_X86 1
 #endif
@@ -240,6 +240,7 @@ using FillRowFn = void (*)(uint32_t*, int32_t, uint32_t);
 
 RenderSimd Supported(RenderSimd wanted) {
 #ifdef KALENO_RENDER_X86
+  __builtin_cpu_init();  // static initialisation may come before the library's own detection
   if (wanted == RenderSimd::Avx2 && !__builtin_cpu_supports("avx2")) wanted = RenderSimd::Sse2;
   return wanted;
 #else
