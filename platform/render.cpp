@@ -85,9 +85,10 @@ void BlendRowPlain(uint32_t* dst, const uint32_t* src, int32_t n, const Modulati
 
 #ifdef KALENO_RENDER_X86
 // The vector forms work on 16-bit lanes, one byte each, as BlendOver does on
-// two lanes at a time: s * a + d * (255 - a) never passes 65025, and rounding
-// x / 255 as (t + (t >> 8)) >> 8 with t = x + 128 stays within 16 bits. An
-// alpha of 0 or 255 gives d or s exactly, so no pixel needs its own branch.
+// two lanes at a time: s * a + d * (255 - a) never passes 65025, and with
+// t = x + 128, (t + (t >> 8)) >> 8 equals the high half of t * 257, one
+// instruction. An alpha of 0 or 255 gives d or s exactly, so no pixel needs its
+// own branch.
 
 // The modulating colour as two pixels of 16-bit lanes.
 __m128i ModulationLanes(uint32_t colour) {
@@ -95,8 +96,7 @@ __m128i ModulationLanes(uint32_t colour) {
 }
 
 inline __m128i Div255Sse2(__m128i x) {
-  __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i AlphaLanesSse2(__m128i p) {
@@ -137,7 +137,7 @@ inline __m128i Modulate4Sse2(__m128i s, __m128i m) {
 void BlendRowSse2(uint32_t* dst, const uint32_t* src, int32_t n, const Modulation& mod) {
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)), zero = _mm_setzero_si128();
   const __m128i m = ModulationLanes(mod.colour);
-  const bool opaqueColour = (mod.colour >> 24) == 255;
+  const bool active = mod.active, opaqueColour = (mod.colour >> 24) == 255;
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -145,7 +145,7 @@ void BlendRowSse2(uint32_t* dst, const uint32_t* src, int32_t n, const Modulatio
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
     auto* out = reinterpret_cast<__m128i*>(dst + i);
     bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xFFFF;
-    if (!mod.active) {
+    if (!active) {
       _mm_storeu_si128(out, opaque ? s : Blend4Sse2<false>(s, _mm_loadu_si128(out), m));
     } else if (opaque && opaqueColour) {
       _mm_storeu_si128(out, Modulate4Sse2(s, m));
@@ -157,8 +157,7 @@ void BlendRowSse2(uint32_t* dst, const uint32_t* src, int32_t n, const Modulatio
 }
 
 __attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x) {
-  __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 __attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i s, __m256i d) {
@@ -193,7 +192,7 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* dst, const uint32_t*
                                                   const Modulation& mod) {
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m256i m = _mm256_broadcastsi128_si256(ModulationLanes(mod.colour));
-  const bool opaqueColour = (mod.colour >> 24) == 255;
+  const bool active = mod.active, opaqueColour = (mod.colour >> 24) == 255;
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -201,7 +200,7 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* dst, const uint32_t*
     if (_mm256_testz_si256(a, a)) continue;
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1;
-    if (!mod.active) {
+    if (!active) {
       _mm256_storeu_si256(out, opaque ? s : Blend8Avx2<false>(s, _mm256_loadu_si256(out), m));
     } else if (opaque && opaqueColour) {
       _mm256_storeu_si256(out, Modulate8Avx2(s, m));
