@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "files/arc_file.h"
 #include "fixtures/archive_writer.h"
@@ -367,6 +368,58 @@ TEST_P(BitmapTest, SaveBmpFailsWhenTheFileCannotBeWritten) {
   }
   D3DLOCKED_RECT r;
   EXPECT_EQ(bitmap.Lock(0, &r, 0), D3D_OK);  // every path unlocked
+}
+
+// The display skips frames whose pictures kept their generation: every access
+// that may write renews it, reads leave it.
+TEST_P(BitmapTest, WritableAccessesRenewTheGenerationAndReadsKeepIt) {
+  CDIBitmap b;
+  ASSERT_TRUE(b.Create(8, 8, 2, false, false));
+  D3DLOCKED_RECT r{};
+  uint64_t g = b.Generation();
+  const struct {
+    const char* what;
+    std::function<void()> access;
+    bool writes;
+  } rows[] = {
+      {"PageBits", [&] { (void)b.PageBits(1); }, false},
+      {"Texture", [&] { (void)b.Texture(1); }, false},
+      {"sizes and boxes", [&] { (void)(b.Width() + b.Height() + b.BoxX(0) + b.BoxWidth(1) + b.HasAlpha()); }, false},
+      {"read-only lock", [&] {
+         ASSERT_EQ(b.Lock(1, &r, D3DLOCK_READONLY), D3D_OK);
+         b.Unlock(1);
+       }, false},
+      {"lock", [&] {
+         ASSERT_EQ(b.Lock(1, &r, 0), D3D_OK);
+         b.Unlock(1);
+       }, true},
+      {"Bits", [&] { (void)b.Bits(0); }, true},
+      {"Surface", [&] { (void)b.Surface(0); }, true},
+      {"Fill", [&] { b.Fill(0xFF102030, 1); }, true},
+      {"SetHasAlpha", [&] { b.SetHasAlpha(1); }, true},
+      {"SetBoxX", [&] { b.SetBoxX(2, 1); }, true},
+      {"ComputeOpaqueBoxes", [&] { b.ComputeOpaqueBoxes(); }, true},
+      {"GetDC", [&] {
+         b.GetDC(0);
+         b.ReleaseDC();
+       }, true},
+      {"Create", [&] { b.Create(4, 4, 1, true, false); }, true},
+      {"Release", [&] { b.Release(); }, true},
+  };
+  for (const auto& row : rows) {
+    row.access();
+    if (row.writes)
+      EXPECT_GT(b.Generation(), g) << row.what;
+    else
+      EXPECT_EQ(b.Generation(), g) << row.what;
+    g = b.Generation();
+  }
+  // A picture made after another was freed, wherever it lies, is new.
+  auto* first = new CDIBitmap;
+  const uint64_t freed = first->Generation();
+  delete first;
+  CDIBitmap second;
+  EXPECT_GT(second.Generation(), freed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BitmapTest, ::testing::Bool(), ModeName);
