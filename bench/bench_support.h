@@ -55,6 +55,8 @@ void Measure(benchmark::State& state, F body) {
 struct DisplayScope {
   explicit DisplayScope(bool direct3d) {
     SetPresentHook([] {});
+    // These measure composition: every frame composes, changed or not.
+    FrameSkipEnabled = 0;
     DisplayDrawWait = 4;
     MmxEnabled = 1;
     dib.Init(nullptr, !direct3d);
@@ -67,6 +69,7 @@ struct DisplayScope {
     Display = nullptr;
     Direct3DMode = 0;
     SetPresentHook(nullptr);
+    FrameSkipEnabled = 1;
   }
   CDIB dib;
 };
