@@ -1,11 +1,15 @@
-// Whole-program runs: input played to the main window at set times, so a test
-// can click, right-click and press keys in a real run without a desktop.
+// Whole-program runs: input played at set times, so a test can click,
+// right-click and press keys in a real run without a desktop.
 #pragma once
 
 class QWidget;
 
 // $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start,
-// EVENT one of "move@X:Y", "click@X:Y", "rclick@X:Y" (window pixels; a click
-// does not move the pointer) or "key@NAME" (a Qt key name such as Return,
-// Escape, Down, F2, with modifiers as in Shift+F2). Nothing without the variable.
+// EVENT one of "move@X:Y", "click@X:Y", "rclick@X:Y" (main-window pixels; a
+// click does not move the pointer), "click@NAME" (the middle of the control of
+// that object name, given focus as a click gives it; a tab page through its
+// tab) or "key@NAME" (a Qt key name such as Return, Escape, Down, PgUp, F2,
+// with modifiers as in Shift+F2). While a modal dialog is up, keys go to its
+// focused control and names are looked up in it; otherwise both go to the
+// main window. Nothing without the variable.
 void InstallInputScriptFromEnvironment(QWidget* window);

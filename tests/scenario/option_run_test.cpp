@@ -1,0 +1,117 @@
+// A whole-program run of the option dialog over looping music: O opens it at a
+// click wait, the music slider is moved with a player's click and keys, and
+// the mix recorded by SDL's disk driver follows the slider while the dialog
+// is still up; OK writes the new level to the settings file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/psd_writer.h"
+#include "fixtures/wave_writer.h"
+#include "platform/sjis.h"
+#include "sound/ds.h"
+
+namespace {
+// The value of `key` in `section` of a settings file; empty when absent.
+std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
+  size_t at = ini.find("[" + section + "]");
+  if (at == std::string::npos) return "";
+  const size_t end = ini.find("\n[", at);
+  for (at = ini.find('\n', at); at != std::string::npos && at < end; at = ini.find('\n', at + 1))
+    if (ini.compare(at + 1, key.size() + 1, key + "=") == 0) {
+      const size_t from = at + 2 + key.size();
+      return ini.substr(from, ini.find_first_of("\r\n", from) - from);
+    }
+  return "";
+}
+
+// Runs of windows whose level falls in the same band, with how many windows
+// each run holds.
+struct LevelRun {
+  int band;
+  size_t windows;
+  double meanRms;
+};
+std::vector<LevelRun> LevelRuns(const std::vector<int16_t>& mix, size_t window, const std::vector<double>& edges) {
+  std::vector<LevelRun> runs;
+  for (size_t w = 0; (w + window) * 2 <= mix.size(); w += window) {
+    const double rms = Rms(&mix[2 * w], 2 * window);
+    int band = 0;
+    while (band < int(edges.size()) && rms >= edges[band]) ++band;
+    if (runs.empty() || runs.back().band != band) runs.push_back({band, 0, 0});
+    LevelRun& r = runs.back();
+    r.meanRms = (r.meanRms * double(r.windows) + rms) / double(r.windows + 1);
+    ++r.windows;
+  }
+  return runs;
+}
+}  // namespace
+
+TEST(OptionRun, TheMusicSliderIsHeardWhileTheDialogIsOpen) {
+  GameFolder g("option-run");
+  // A one-second tone (whole periods, so the loop has no seam) at half scale.
+  const double amplitude = 0.5;
+  g.Write("wav/theme.wav", PcmWave(Sine(441, amplitude, 44100, 2, 44100), 2, 44100, true));
+  g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+  g.Write("kaleno.ini", "[Volume]\r\nBgm=255\r\n");
+  g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nbgm theme LOOP\r\nvo \"\"\r\n" +
+                               Utf8ToSjis("「音楽が流れている」") + "\r\nret\r\n");
+  const std::string mixPath = g.Path() + "/mix.raw";
+  // Seconds apart, so each level is heard for long even on a loaded machine:
+  // O, the sound page, a click on the music slider (focus and one page down),
+  // Home to silence, Page Up to 16, OK.
+  const std::string input =
+      "KALENO_INPUT=3000:key@O,4500:click@TsSound,5500:click@TbBgm,7000:key@Home,9500:key@PgUp,"
+      "12000:click@BtOk";
+  const int pid = g.Start({"OpenDebugMode"}, "", false,
+                          {input, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mixPath});
+
+  // Quitting writes the settings too: the run is ended only once OK has.
+  bool written = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!written && std::chrono::steady_clock::now() < end) {
+    written = IniValue(g.Read("kaleno.ini"), "Volume", "Bgm") == "16";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 30000), 0);
+  ASSERT_TRUE(written) << g.Read("kaleno.ini");
+  EXPECT_TRUE(g.Boxes().empty()) << g.Boxes()[0].text;
+
+  // The tone's RMS at a level: full, 239 after the click's page step, 16.
+  auto rmsAt = [&](int level) {
+    return 32767 * amplitude / std::sqrt(2.0) * std::pow(10.0, VolumeTable[level] / 2000.0);
+  };
+  // Bands: silent, the quiet level, loud (both levels before Home).
+  const std::vector<double> edges = {rmsAt(16) / 4, rmsAt(16) * 2};
+  std::vector<LevelRun> runs = LevelRuns(Samples16(ReadBytes(mixPath)), 2048, edges);
+  // Leading silence and the odd window that straddles a change are not steps.
+  std::vector<LevelRun> steps;
+  for (const LevelRun& r : runs) {
+    if (r.windows < 3 || (steps.empty() && r.band == 0)) continue;
+    if (steps.empty() || steps.back().band != r.band) {
+      steps.push_back(r);
+      continue;
+    }
+    LevelRun& s = steps.back();
+    s.meanRms = (s.meanRms * double(s.windows) + r.meanRms * double(r.windows)) / double(s.windows + r.windows);
+    s.windows += r.windows;
+  }
+  std::string seen;
+  for (const LevelRun& r : runs) seen += std::to_string(r.band) + "x" + std::to_string(r.windows) + " ";
+  // Loud music, then silence from Home, then the quiet level from Page Up: two
+  // changes OK could not make, so both were heard while the dialog was up.
+  ASSERT_EQ(steps.size(), 3u) << seen;
+  EXPECT_EQ(steps[0].band, 2) << seen;
+  EXPECT_EQ(steps[1].band, 0) << seen;
+  EXPECT_EQ(steps[2].band, 1) << seen;
+  EXPECT_GE(steps[1].windows, 5u) << seen;
+  EXPECT_LT(steps[1].meanRms, 1.0) << seen;
+  EXPECT_NEAR(steps[2].meanRms, rmsAt(16), rmsAt(16) * 0.05) << seen;
+  EXPECT_GT(steps[0].meanRms, rmsAt(239) * 0.95) << seen;
+}
