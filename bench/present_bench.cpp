@@ -84,4 +84,19 @@ void BM_Present(benchmark::State& state) {
 }
 BENCHMARK(BM_Present)->ArgsProduct({{1080, 1440}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// The present of a click wait: only the return cursor's 17x16 pixels changed,
+// so only the device pixels they reach are painted. range(0): screen height.
+void BM_PresentCursor(benchmark::State& state) {
+  EnsureGuiApp();
+  const int h = int(state.range(0)), w = h * 16 / 9;
+  const FrameView v = View(w, h, false);
+  const QRect part = DevicePixelsOfFrameRect(v, QRect(980, 540, 17, 16));
+  QImage screen(w, h, QImage::Format_RGB32);
+  bench::Measure(state, [&] {
+    QPainter p(&screen);
+    PaintFrame(p, v, part);
+  });
+}
+BENCHMARK(BM_PresentCursor)->Arg(1080)->Arg(1440);
+
 }  // namespace
