@@ -91,13 +91,14 @@ void HorizontalSse2(const uint32_t* row, const Columns& c, int32_t n, uint32_t* 
 void VerticalSse2(const uint32_t* a, const uint32_t* b, int32_t w, int32_t n, uint32_t* out) {
   const __m128i zero = _mm_setzero_si128(), w2 = _mm_set1_epi16(static_cast<int16_t>(w << 1));
   const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  int32_t i = 0;
+  int32_t i = std::min<int32_t>(n, static_cast<int32_t>((16 - reinterpret_cast<uintptr_t>(out) % 16) % 16 / 4));
+  VerticalPlain(a, b, w, 0, i, out);
   for (; i + 4 <= n; i += 4) {
     __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     __m128i lo = Lerp16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), w2);
     __m128i hi = Lerp16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), w2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   }
   VerticalPlain(a, b, w, i, n, out);
 }
@@ -138,13 +139,16 @@ __attribute__((target("avx2"))) void VerticalAvx2(const uint32_t* a, const uint3
                                                   uint32_t* out) {
   const __m256i zero = _mm256_setzero_si256(), w2 = _mm256_set1_epi16(static_cast<int16_t>(w << 1));
   const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  int32_t i = 0;
+  // The picture is written once and read back only by the window system:
+  // streaming stores spare the cache the read of every line they fill.
+  int32_t i = std::min<int32_t>(n, static_cast<int32_t>((32 - reinterpret_cast<uintptr_t>(out) % 32) % 32 / 4));
+  VerticalPlain(a, b, w, 0, i, out);
   for (; i + 8 <= n; i += 8) {
     __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
     __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
     __m256i lo = Lerp16x2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), w2);
     __m256i hi = Lerp16x2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), w2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
   }
   VerticalPlain(a, b, w, i, n, out);
 }
@@ -239,4 +243,7 @@ void ScaleBilinear(const ScaleJob& job, const PixelRect& want) {
 #endif
       VerticalPlain(upper, lower, t.weight, 0, n, out);
   }
+#ifdef KALENO_SCALE_X86
+  _mm_sfence();
+#endif
 }
