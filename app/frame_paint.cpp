@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <QTransform>
 #include <cmath>
 #include <vector>
 
@@ -32,6 +33,20 @@ std::vector<ScaleJob> Pieces(const FrameView& v) {
     j.top = place.top + f * y;
     j.scaleX = f * w / src.width();
     j.scaleY = f * h / src.height();
+    // The matrix Qt's drawing of this piece would invert, behind the 1/65536
+    // nudge Qt gives it so that positions on a whole pixel round down.
+    QTransform m;
+    m.translate(place.left, place.top);
+    m.scale(f, f);
+    m.translate(x, y);
+    if (w != src.width() || h != src.height()) m.scale(w / src.width(), h / src.height());
+    m.translate(-src.x(), -src.y());
+    m = QTransform::fromTranslate(1.0 / 65536, 1.0 / 65536) * m;
+    const QTransform inv = m.inverted();
+    j.invX = inv.m11();
+    j.offX = inv.dx();
+    j.invY = inv.m22();
+    j.offY = inv.dy();
     if (j.srcW > 0 && j.srcH > 0) out.push_back(j);
   };
   if (v.direct3d) {
@@ -102,6 +117,8 @@ void PaintFrame(QPainter& p, const FrameView& v, const QRect& want) {
       j.dstStride = static_cast<int32_t>(image->bytesPerLine() / 4);
       j.left += offset.x();
       j.top += offset.y();
+      j.offX -= offset.x() * j.invX;
+      j.offY -= offset.y() * j.invY;
       ScaleBilinear(j, {bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1});
       continue;
     }

@@ -1,8 +1,9 @@
 // Bilinear scaling of a rectangle of 32-bit pixels into part of a larger
-// picture, with the weights and rounding of Qt's smooth image drawing (8-bit
-// weights, truncated), so the window looks as it did when Qt scaled. Each
-// destination pixel depends only on its own position, so painting a part gives
-// the same pixels as painting the whole.
+// picture, computed as Qt's smooth image drawing computes it (its sample
+// positions and steps, 8-bit weights, rows blended first, each step truncated),
+// so the window shows the very pixels it showed when Qt scaled, on one thread.
+// Each destination pixel depends only on its own position, so painting a part
+// gives the same pixels as painting the whole.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +14,10 @@ struct ScaleJob {
   // Destination position of the source rectangle's corner, and destination
   // pixels per source pixel.
   double left = 0, top = 0, scaleX = 1, scaleY = 1;
+  // The source position (in the whole source) of destination position x is
+  // x * invX + offX, as the inverse of the drawing's matrix gives it (its
+  // rounding decides which sample a pixel takes); zero: from the above.
+  double invX = 0, offX = 0, invY = 0, offY = 0;
   uint32_t* dst = nullptr;
   int32_t dstStride = 0;  // in pixels
 };

@@ -74,8 +74,7 @@ QImage QtPainted(const FrameView& v) {
   return img;
 }
 
-// The largest difference of any colour channel, and how many pixels differ by
-// more than one step.
+// The largest difference of any colour channel, and how many pixels differ.
 struct Difference {
   int most = 0;
   int64_t pixels = 0;
@@ -89,7 +88,7 @@ Difference Compare(const QImage& a, const QImage& b) {
       int most = 0;
       for (int s = 0; s < 24; s += 8) most = std::max(most, std::abs(int(pa[x] >> s & 0xFF) - int(pb[x] >> s & 0xFF)));
       d.most = std::max(d.most, most);
-      d.pixels += most > 1;
+      d.pixels += most > 0;
     }
   }
   return d;
@@ -97,9 +96,9 @@ Difference Compare(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-// The window scales the frame itself; what the player sees stays what Qt's
-// smooth drawing showed. The two round in another order, so a channel may be a
-// step or two off (three at most, on noise), mostly by one at most.
+// The window scales the frame itself, with the weights, steps and rounding of
+// Qt's smooth drawing, so the player sees the same picture: pixel for pixel
+// with this Qt; a step in a few pixels is left for another release's rounding.
 TEST(FramePaint, LooksAsQtsSmoothScalingDid) {
   EnsureQtApp();
   const std::vector<uint32_t> frame = NoiseFrame(7);
@@ -108,8 +107,8 @@ TEST(FramePaint, LooksAsQtsSmoothScalingDid) {
     RECT box;
     const FrameView v = ViewOf(c, frame.data(), box);
     Difference d = Compare(Painted(v), QtPainted(v));
-    EXPECT_LE(d.most, 3);
-    EXPECT_LE(d.pixels, int64_t(c.width) * c.height / 20);
+    EXPECT_LE(d.most, 1);
+    EXPECT_LE(d.pixels, int64_t(c.width) * c.height / 100);
   }
 }
 
