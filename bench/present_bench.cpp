@@ -1,12 +1,14 @@
 // The cost of showing one 1024x600 frame full screen, scaled smoothly into
 // 1920x1080 and 2560x1440, beside a plain copy of the frame's bytes: the window's
-// own paint, and Qt's smooth image drawing that the window used before.
+// own paint, and Qt's smooth image drawing that the window used before (the same
+// pixels).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "app/frame_paint.h"
@@ -23,6 +25,12 @@ void EnsureGuiApp() {
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   new QGuiApplication(argc, argv);
+}
+
+double ProcessCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
 // A frame with detail everywhere, so no pixel is cheap to scale.
@@ -65,6 +73,7 @@ void BM_Present(benchmark::State& state) {
   const FrameView v = View(w, h, state.range(1) != 0);
   QImage screen(w, h, QImage::Format_RGB32);
   double total = 0;
+  const double cpu0 = ProcessCpuNs();
   for (auto _ : state) {
     auto t0 = bench::Clock::now();
     {
@@ -79,6 +88,9 @@ void BM_Present(benchmark::State& state) {
   }
   const double ns = total / double(state.iterations());
   state.counters["ms"] = ns / 1e6;
+  // Qt spreads its drawing over a pool of threads: the processor time of the
+  // whole program per present.
+  state.counters["cpu_ms"] = (ProcessCpuNs() - cpu0) / double(state.iterations()) / 1e6;
   state.counters["x_memcpy"] = ns / bench::MemcpyNs();
   state.SetLabel(std::string(state.range(1) ? "Direct3D" : "GDI") + (state.range(2) ? ", Qt smooth" : ""));
 }
