@@ -42,15 +42,28 @@ void BM_MemcpyPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyPage);
 
+// Range 1 picks the instructions: 2 AVX2 (SSE2 where the processor lacks it), 1 SSE2.
 void BM_BlendAlpha(benchmark::State& state) {
   std::vector<uint32_t> src = PatternPage(true), dst = PatternPage(false);
   auto blend = state.range(0) ? BlendAlphaMmx : BlendAlpha;
+  PixelPath was = UsePixelPath(static_cast<PixelPath>(state.range(1)));
   Measure(state, [&] {
     blend(dst.data(), W, src.data(), W, H, W);
     benchmark::DoNotOptimize(dst.data());
   });
+  UsePixelPath(was);
 }
-BENCHMARK(BM_BlendAlpha)->Arg(0)->Arg(1)->ArgName("mmx");
+BENCHMARK(BM_BlendAlpha)->ArgsProduct({{0, 1}, {2, 1}})->ArgNames({"mmx", "path"});
+
+// A fading sprite: the source's alpha scaled by a global one.
+void BM_BlendAlphaScaled(benchmark::State& state) {
+  std::vector<uint32_t> src = PatternPage(true), dst = PatternPage(false);
+  Measure(state, [&] {
+    BlendAlphaScaled(dst.data(), W, src.data(), W, H, W, 128);
+    benchmark::DoNotOptimize(dst.data());
+  });
+}
+BENCHMARK(BM_BlendAlphaScaled);
 
 // A 1024x600 PSD file: flat (range 0) or one layer with alpha (range 1), PackBits.
 std::string PsdFilePath(bool layered) {

@@ -9,7 +9,7 @@
 #include <cpuid.h>
 #endif
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "graphics/dib.h"
@@ -54,7 +54,19 @@ void EachPixel(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int 
 void FillPixels(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int width, int height,
                 int pitchBytes) {
   uint32_t v = uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
-  for (int y = 0; y < height; ++y, pixels = AddBytes(pixels, pitchBytes)) std::fill_n(pixels, width, v);
+  // A fill of one byte value (a clear to black, most often) is the C library's fastest store.
+  const bool oneByte = v == (v & 0xFF) * 0x01010101u;
+  if (width <= 0 || height <= 0) return;
+  if (oneByte && pitchBytes == width * 4) {
+    std::memset(pixels, b, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    return;
+  }
+  for (int y = 0; y < height; ++y, pixels = AddBytes(pixels, pitchBytes)) {
+    if (oneByte)
+      std::memset(pixels, b, static_cast<size_t>(width) * 4);
+    else
+      std::fill_n(pixels, width, v);
+  }
 }
 
 void FillRgbKeepAlpha(uint32_t* pixels, uint8_t r, uint8_t g, uint8_t b, int count) {
@@ -78,79 +90,209 @@ void CopyScreen(uint32_t* dst, int dstPitchBytes, const uint32_t* src, int srcPi
   }
 }
 
-void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst) {
-  for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
-    if (((mask[i] >> 8) & 0xFF) <= threshold) dst[i] = src[i];
-}
 
 namespace {
 
-// The two blends of a whole source pixel: the plain rule keeps the destination's
-// alpha, the second copies opaque pixels and makes blended ones opaque.
-inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
-  uint32_t a = s >> 24;
-  return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+// The blend rules, one pixel at a time: the reference for every wider form.
+namespace plain {
+
+// The plain rule keeps the destination's alpha, the second copies opaque pixels
+// and makes blended ones opaque.
+struct Blend {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+  }
+};
+struct BlendMmx {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    return Rgb(Mix(s, d, a)) | 0xFF000000u;
+  }
+};
+struct Scaled {
+  uint8_t g;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = ((s >> 24) * g) >> 8;
+    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
+  }
+};
+struct Dark {
+  uint8_t k;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : SubRgb(Mix(s, d, a), 255 - k, d);
+  }
+};
+// The source is darkened before it is blended, so the destination's share keeps its brightness.
+struct DarkMmx {
+  uint8_t k;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t a = s >> 24;
+    return a == 0 ? d : Rgb(Mix(Mix(s, 0, k), d, a)) | Alpha(d);
+  }
+};
+struct CopyDark {
+  uint8_t k;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return SubRgb(s, 255 - k, d); }
+};
+
+// f: 0 gives the second page, 255 the first; a clear page gives way to the other's colour.
+struct Fade {
+  uint8_t f;
+  uint32_t operator()(uint32_t p, uint32_t q) const {
+    if (Alpha(p) == 0) return Rgb(q) | (((q >> 24) * (255u - f)) >> 8) << 24;
+    if (Alpha(q) == 0) return Rgb(p) | (((p >> 24) * f) >> 8) << 24;
+    return Mix(p, q, f);
+  }
+};
+struct Darken {
+  uint32_t k;
+  bool keepAlpha;
+  uint32_t operator()(uint32_t p, uint32_t) const {
+    uint32_t a = keepAlpha ? ((p >> 24) * 255) >> 8 : 0;
+    return Rgb(Mix(p, 0, k)) | a << 24;
+  }
+};
+
+void Wipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst, int n) {
+  for (int i = 0; i < n; ++i)
+    if (((mask[i] >> 8) & 0xFF) <= threshold) dst[i] = src[i];
 }
-inline uint32_t BlendPixelMmx(uint32_t s, uint32_t d) {
-  uint32_t a = s >> 24;
-  if (a == 0) return d;
-  if (a == 255) return s;
-  return Rgb(Mix(s, d, a)) | 0xFF000000u;
+
+template <class Rule>
+void Rows(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes, const uint32_t* second,
+          int secondPitchBytes, int width, int height, Rule rule) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) dst[x] = rule(first[x], second[x]);
+    dst = AddBytes(dst, dstPitchBytes);
+    first = AddBytes(first, firstPitchBytes);
+    second = AddBytes(second, secondPitchBytes);
+  }
 }
+
+}  // namespace plain
 
 #if defined(__SSE2__)
-// Two pixels widened to 16-bit lanes, blended with each one's own alpha.
-inline __m128i MixHalf(__m128i s, __m128i d) {
-  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-  __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)), 8);
+namespace sse2 {
+using V = __m128i;
+constexpr int kLanes = 4;
+#define VECTOR_FN inline
+VECTOR_FN V Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+VECTOR_FN void Store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+VECTOR_FN V Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+VECTOR_FN V Set16(uint32_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+VECTOR_FN V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+VECTOR_FN V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+VECTOR_FN V High16(V a) { return _mm_srli_epi16(a, 8); }
+VECTOR_FN V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
+VECTOR_FN V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+VECTOR_FN V Gt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+// A bit per byte of a mask.
+VECTOR_FN int Bits(V mask) { return _mm_movemask_epi8(mask); }
+constexpr int kAllBits = 0xFFFF;
+VECTOR_FN V Select(V mask, V a, V b) { return (mask & a) | _mm_andnot_si128(mask, b); }
+VECTOR_FN V AlphaLanes(V s) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(High16(s), 0xF5), 0xF5); }
+#include "graphics/pixel_rules.inc"
+#undef VECTOR_FN
+}  // namespace sse2
+
+// Compiled for AVX2 function by function, so the program still runs without it.
+namespace avx2 {
+using V = __m256i;
+constexpr int kLanes = 8;
+#define VECTOR_FN inline __attribute__((target("avx2")))
+VECTOR_FN V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+VECTOR_FN void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+VECTOR_FN V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+VECTOR_FN V Set16(uint32_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+VECTOR_FN V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+VECTOR_FN V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+VECTOR_FN V High16(V a) { return _mm256_srli_epi16(a, 8); }
+VECTOR_FN V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
+VECTOR_FN V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+VECTOR_FN V Gt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+VECTOR_FN int Bits(V mask) { return _mm256_movemask_epi8(mask); }
+constexpr int kAllBits = -1;
+VECTOR_FN V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+VECTOR_FN V AlphaLanes(V s) {
+  const V spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                    3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  return _mm256_shuffle_epi8(s, spread);
+}
+#include "graphics/pixel_rules.inc"
+#undef VECTOR_FN
+}  // namespace avx2
+#else
+// Without vector instructions every path is the plain one.
+namespace sse2 {
+template <class Plain>
+struct Rule : Plain {};
+using plain::Rows;
+using plain::Wipe;
+}  // namespace sse2
+namespace avx2 = sse2;
+#endif
+
+PixelPath DetectPixelPath() {
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? PixelPath::AVX2 : PixelPath::SSE2;
+#else
+  return PixelPath::PLAIN;
+#endif
 }
 
-// Four pixels at once with packed 16-bit products, the same integer rule.
-template <bool Mmx>
-void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
-  const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(int(0xFF000000u));
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-    __m128i mixed = _mm_packus_epi16(MixHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                     MixHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-    __m128i a = _mm_srli_epi32(s, 24);
-    __m128i r = _mm_or_si128(_mm_andnot_si128(alphaMask, mixed), Mmx ? alphaMask : _mm_and_si128(d, alphaMask));
-    if (Mmx) {
-      __m128i opaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
-      r = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, r));
-    }
-    __m128i clear = _mm_cmpeq_epi32(a, zero);
-    r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), r);
+PixelPath& ActivePixelPath() {
+  static PixelPath path = DetectPixelPath();
+  return path;
+}
+
+// dst = rule(first, second) in the widest form the processor may use.
+template <class Plain>
+void RunRule(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes, const uint32_t* second,
+             int secondPitchBytes, int width, int height, Plain rule) {
+  switch (ActivePixelPath()) {
+    case PixelPath::AVX2:
+      return avx2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height,
+                        avx2::Rule<Plain>{rule});
+    case PixelPath::SSE2:
+      return sse2::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height,
+                        sse2::Rule<Plain>{rule});
+    case PixelPath::PLAIN: break;
   }
-  for (; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+  plain::Rows(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, rule);
 }
-#else
-template <bool Mmx>
-void BlendRow(uint32_t* dst, const uint32_t* src, int width) {
-  for (int x = 0; x < width; ++x) dst[x] = Mmx ? BlendPixelMmx(src[x], dst[x]) : BlendPixel(src[x], dst[x]);
+
+// A blend of the source over the destination (pitches in pixels).
+template <class Plain>
+void RunBlend(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch, Plain rule) {
+  RunRule(dst, dstPitch * 4, src, srcPitch * 4, dst, dstPitch * 4, width, height, rule);
 }
-#endif
 
 }  // namespace
 
+PixelPath BestPixelPath() { return DetectPixelPath(); }
+
+PixelPath UsePixelPath(PixelPath path) {
+  PixelPath was = ActivePixelPath();
+  ActivePixelPath() = std::min(path, BestPixelPath());
+  return was;
+}
+
 void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<false>(dst, src, width);
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::Blend{});
 }
 
 void BlendAlphaMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch) {
-  for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) BlendRow<true>(dst, src, width);
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::BlendMmx{});
 }
 
 void BlendAlphaScaled(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                       uint8_t g) {
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [g](uint32_t s, uint32_t d) {
-    uint32_t a = ((s >> 24) * g) >> 8;
-    return a == 0 ? d : Rgb(Mix(s, d, a)) | Alpha(d);
-  });
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::Scaled{g});
 }
 
 void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height,
@@ -161,26 +303,17 @@ void BlendAlphaScaledMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int w
 
 void BlendAlphaDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                     uint8_t k) {
-  int v = 255 - k;
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [v](uint32_t s, uint32_t d) {
-    uint32_t a = s >> 24;
-    return a == 0 ? d : SubRgb(Mix(s, d, a), v, d);
-  });
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::Dark{k});
 }
 
 void BlendAlphaDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
                        uint8_t k) {
-  // The source is darkened before it is blended, so the destination's share keeps its brightness.
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [k](uint32_t s, uint32_t d) {
-    uint32_t a = s >> 24;
-    return a == 0 ? d : Rgb(Mix(Mix(s, 0, k), d, a)) | Alpha(d);
-  });
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::DarkMmx{k});
 }
 
 void CopyDark(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
               uint8_t k) {
-  int v = 255 - k;
-  EachPixel(dst, dstPitch, src, width, height, srcPitch, [v](uint32_t s, uint32_t d) { return SubRgb(s, v, d); });
+  RunBlend(dst, dstPitch, src, width, height, srcPitch, plain::CopyDark{k});
 }
 
 void CopyDarkMmx(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int height, int srcPitch,
@@ -202,20 +335,7 @@ void CopyGrey(uint32_t* dst, int dstPitch, const uint32_t* src, int width, int h
 
 void CrossFade(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
                const uint32_t* second, int secondPitchBytes, int width, int height, uint8_t f) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = first[x], q = second[x];
-      if (Alpha(p) == 0)
-        dst[x] = Rgb(q) | (((q >> 24) * (255u - f)) >> 8) << 24;
-      else if (Alpha(q) == 0)
-        dst[x] = Rgb(p) | (((p >> 24) * f) >> 8) << 24;
-      else
-        dst[x] = Mix(p, q, f);
-    }
-    dst = AddBytes(dst, dstPitchBytes);
-    first = AddBytes(first, firstPitchBytes);
-    second = AddBytes(second, secondPitchBytes);
-  }
+  RunRule(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, plain::Fade{f});
 }
 
 void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int firstPitchBytes,
@@ -223,14 +343,22 @@ void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int f
   CrossFade(dst, dstPitchBytes, first, firstPitchBytes, second, secondPitchBytes, width, height, f);
 }
 
+void MaskWipe(uint8_t threshold, const uint32_t* mask, const uint32_t* src, uint32_t* dst) {
+  const int n = SCREEN_WIDTH * SCREEN_HEIGHT;
+  switch (ActivePixelPath()) {
+    case PixelPath::AVX2: return avx2::Wipe(threshold, mask, src, dst, n);
+    case PixelPath::SSE2: return sse2::Wipe(threshold, mask, src, dst, n);
+    case PixelPath::PLAIN: break;
+  }
+  plain::Wipe(threshold, mask, src, dst, n);
+}
+
 void DarkenPixels(uint32_t* pixels, int width, int height, int amount) {
   uint32_t k = static_cast<uint32_t>(255 + std::clamp(amount, -255, 0));
   bool keepAlpha = amount < 0;
-  for (int i = 0, n = width * height; i < n; ++i) {
-    uint32_t p = pixels[i];
-    uint32_t a = keepAlpha ? ((p >> 24) * 255) >> 8 : 0;
-    pixels[i] = Rgb(Mix(p, 0, k)) | a << 24;
-  }
+  // One long row, read and written in place.
+  int n = width * height, bytes = n * 4;
+  RunRule(pixels, bytes, pixels, bytes, pixels, bytes, n, 1, plain::Darken{k, keepAlpha});
 }
 
 void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int height, int srcPitch, int n) {

@@ -62,5 +62,12 @@ void HsvToRgb(double h, double s, double v, double* r, double* g, double* b);
 double Max3(double a, double b, double c);
 double Min3(double a, double b, double c);
 
+// The instructions the blends run on: the widest this processor has, or a narrower
+// set a test forces (UsePixelPath gives back the set in force before). Every set
+// gives the same bytes.
+enum class PixelPath { PLAIN, SSE2, AVX2 };
+PixelPath BestPixelPath();
+PixelPath UsePixelPath(PixelPath path);
+
 // Whether the processor offers MMX; `MmxEnabled` is set from it at start-up.
 bool ProbeCpu();

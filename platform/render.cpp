@@ -6,6 +6,11 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KALENO_RENDER_X86 1
+#endif
+
 namespace {
 bool g_unavailable = false;
 
@@ -40,8 +45,9 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 // The modulating colour as four byte tables; none when it is opaque white.
 struct Modulation {
   bool active = false;
+  uint32_t colour;
   uint8_t b[256], g[256], r[256], a[256];
-  explicit Modulation(uint32_t colour) {
+  explicit Modulation(uint32_t colour) : colour(colour) {
     if (colour == 0xFFFFFFFFu) return;
     active = true;
     uint32_t m[4] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, colour >> 24};
@@ -60,28 +66,220 @@ struct Target {
   int32_t w, h;
 };
 
+// One row of an unscaled draw by the plain rule: the reference the vector
+// forms must match bit for bit.
+void BlendRowPlain(uint32_t* dst, const uint32_t* src, int32_t n, const Modulation& mod) {
+  if (mod.active) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = BlendOver(mod.Apply(src[i]), dst[i]);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t s = src[i];
+    uint32_t a = s >> 24;
+    if (a == 255)
+      dst[i] = s;
+    else if (a != 0)
+      dst[i] = BlendOver(s, dst[i]);
+  }
+}
+
+#ifdef KALENO_RENDER_X86
+// The vector forms work on 16-bit lanes, one byte each, as BlendOver does on
+// two lanes at a time: s * a + d * (255 - a) never passes 65025, and with
+// t = x + 128, (t + (t >> 8)) >> 8 equals the high half of t * 257, one
+// instruction. An alpha of 0 or 255 gives d or s exactly, so no pixel needs its
+// own branch.
+
+// The modulating colour as two pixels of 16-bit lanes.
+__m128i ModulationLanes(uint32_t colour) {
+  return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), _mm_setzero_si128());
+}
+
+inline __m128i Div255Sse2(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+inline __m128i AlphaLanesSse2(__m128i p) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF);
+}
+
+// Two pixels in 16-bit lanes: s over d.
+inline __m128i BlendLanesSse2(__m128i s, __m128i d) {
+  __m128i a = AlphaLanesSse2(s);
+  __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return Div255Sse2(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
+}
+
+// Four pixels: s, modulated when m is given, over d.
+template <bool Modulate>
+inline __m128i Blend4Sse2(__m128i s, __m128i d, __m128i m) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+  if (Modulate) {
+    slo = Div255Sse2(_mm_mullo_epi16(slo, m));
+    shi = Div255Sse2(_mm_mullo_epi16(shi, m));
+  }
+  __m128i lo = BlendLanesSse2(slo, _mm_unpacklo_epi8(d, zero));
+  __m128i hi = BlendLanesSse2(shi, _mm_unpackhi_epi8(d, zero));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// Four texels: only the modulation, for opaque texels under an opaque colour.
+inline __m128i Modulate4Sse2(__m128i s, __m128i m) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = Div255Sse2(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), m));
+  __m128i hi = Div255Sse2(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), m));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// Runs of opaque texels are copied (or only modulated) and runs of clear ones
+// skipped, four at a time; the rest is blended.
+void BlendRowSse2(uint32_t* dst, const uint32_t* src, int32_t n, const Modulation& mod) {
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)), zero = _mm_setzero_si128();
+  const __m128i m = ModulationLanes(mod.colour);
+  const bool active = mod.active, opaqueColour = (mod.colour >> 24) == 255;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i a = _mm_and_si128(s, alphaMask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xFFFF;
+    if (!active) {
+      _mm_storeu_si128(out, opaque ? s : Blend4Sse2<false>(s, _mm_loadu_si128(out), m));
+    } else if (opaque && opaqueColour) {
+      _mm_storeu_si128(out, Modulate4Sse2(s, m));
+    } else {
+      _mm_storeu_si128(out, Blend4Sse2<true>(s, _mm_loadu_si128(out), m));
+    }
+  }
+  BlendRowPlain(dst + i, src + i, n - i, mod);
+}
+
+__attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i s, __m256i d) {
+  __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
+}
+
+// Eight pixels; unpacking and packing both work within 128-bit halves, so the
+// pixel order survives.
+template <bool Modulate>
+__attribute__((target("avx2"))) inline __m256i Blend8Avx2(__m256i s, __m256i d, __m256i m) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+  if (Modulate) {
+    slo = Div255Avx2(_mm256_mullo_epi16(slo, m));
+    shi = Div255Avx2(_mm256_mullo_epi16(shi, m));
+  }
+  __m256i lo = BlendLanesAvx2(slo, _mm256_unpacklo_epi8(d, zero));
+  __m256i hi = BlendLanesAvx2(shi, _mm256_unpackhi_epi8(d, zero));
+  return _mm256_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) inline __m256i Modulate8Avx2(__m256i s, __m256i m) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = Div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), m));
+  __m256i hi = Div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), m));
+  return _mm256_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* dst, const uint32_t* src, int32_t n,
+                                                  const Modulation& mod) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m256i m = _mm256_broadcastsi128_si256(ModulationLanes(mod.colour));
+  const bool active = mod.active, opaqueColour = (mod.colour >> 24) == 255;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i a = _mm256_and_si256(s, alphaMask);
+    if (_mm256_testz_si256(a, a)) continue;
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1;
+    if (!active) {
+      _mm256_storeu_si256(out, opaque ? s : Blend8Avx2<false>(s, _mm256_loadu_si256(out), m));
+    } else if (opaque && opaqueColour) {
+      _mm256_storeu_si256(out, Modulate8Avx2(s, m));
+    } else {
+      _mm256_storeu_si256(out, Blend8Avx2<true>(s, _mm256_loadu_si256(out), m));
+    }
+  }
+  // Leaving the upper halves dirty would slow every SSE instruction after us;
+  // the compiler does not always say so itself before a tail call.
+  _mm256_zeroupper();
+  BlendRowSse2(dst + i, src + i, n - i, mod);
+}
+#endif
+
+void FillRowPlain(uint32_t* row, int32_t n, uint32_t colour) { std::fill_n(row, n, colour); }
+
+#ifdef KALENO_RENDER_X86
+void FillRowSse2(uint32_t* row, int32_t n, uint32_t colour) {
+  const __m128i c = _mm_set1_epi32(static_cast<int32_t>(colour));
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), c);
+  FillRowPlain(row + i, n - i, colour);
+}
+
+__attribute__((target("avx2"))) void FillRowAvx2(uint32_t* row, int32_t n, uint32_t colour) {
+  const __m256i c = _mm256_set1_epi32(static_cast<int32_t>(colour));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), c);
+  _mm256_zeroupper();
+  FillRowPlain(row + i, n - i, colour);
+}
+#endif
+
+using BlendRowFn = void (*)(uint32_t*, const uint32_t*, int32_t, const Modulation&);
+using FillRowFn = void (*)(uint32_t*, int32_t, uint32_t);
+
+RenderSimd Supported(RenderSimd wanted) {
+#ifdef KALENO_RENDER_X86
+  __builtin_cpu_init();  // static initialisation may come before the library's own detection
+  if (wanted == RenderSimd::Avx2 && !__builtin_cpu_supports("avx2")) wanted = RenderSimd::Sse2;
+  return wanted;
+#else
+  (void)wanted;
+  return RenderSimd::Plain;
+#endif
+}
+
+BlendRowFn RowFunction(RenderSimd level) {
+#ifdef KALENO_RENDER_X86
+  if (level == RenderSimd::Avx2) return BlendRowAvx2;
+  if (level == RenderSimd::Sse2) return BlendRowSse2;
+#endif
+  (void)level;
+  return BlendRowPlain;
+}
+
+FillRowFn FillFunction(RenderSimd level) {
+#ifdef KALENO_RENDER_X86
+  if (level == RenderSimd::Avx2) return FillRowAvx2;
+  if (level == RenderSimd::Sse2) return FillRowSse2;
+#endif
+  (void)level;
+  return FillRowPlain;
+}
+
+RenderSimd g_simd = Supported(RenderSimd::Avx2);
+BlendRowFn g_blendRow = RowFunction(g_simd);
+FillRowFn g_fillRow = FillFunction(g_simd);
+
 // Scale 1, no rotation, whole-pixel translation: every texel lands on one
 // pixel, so no filtering takes place.
 void DrawExact(const Target& t, const CTexture* tex, int32_t ox, int32_t oy, const Modulation& mod) {
+  if (mod.active && (mod.colour >> 24) == 0) return;  // every texel's alpha becomes 0
   int32_t x0 = std::max(ox, 0), x1 = std::min(ox + tex->width, t.w);
   int32_t y0 = std::max(oy, 0), y1 = std::min(oy + tex->height, t.h);
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint32_t* src = tex->Row(y - oy) + (x0 - ox);
-    uint32_t* dst = t.device->TargetRow(y) + x0;
-    int32_t n = x1 - x0;
-    if (mod.active) {
-      for (int32_t i = 0; i < n; ++i) dst[i] = BlendOver(mod.Apply(src[i]), dst[i]);
-      continue;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-      uint32_t s = src[i];
-      uint32_t a = s >> 24;
-      if (a == 255)
-        dst[i] = s;
-      else if (a != 0)
-        dst[i] = BlendOver(s, dst[i]);
-    }
-  }
+  if (x0 >= x1) return;
+  const BlendRowFn blendRow = g_blendRow;
+  for (int32_t y = y0; y < y1; ++y)
+    blendRow(t.device->TargetRow(y) + x0, tex->Row(y - oy) + (x0 - ox), x1 - x0, mod);
 }
 
 // Any affine mapping: each covered pixel centre maps back into the texture and
@@ -159,6 +357,15 @@ void DrawLine(const Target& t, const RenderVertex& a, const RenderVertex& b) {
 
 void SetRenderUnavailable(bool unavailable) { g_unavailable = unavailable; }
 
+RenderSimd SetRenderSimd(RenderSimd wanted) {
+  g_simd = Supported(wanted);
+  g_blendRow = RowFunction(g_simd);
+  g_fillRow = FillFunction(g_simd);
+  return g_simd;
+}
+
+RenderSimd BestRenderSimd() { return Supported(RenderSimd::Avx2); }
+
 // ---------------------------------------------------------------- textures
 
 HRESULT CreateRenderTexture(int width, int height, bool renderTarget, std::unique_ptr<CTexture>* out) {
@@ -204,6 +411,7 @@ RenderCaps CRenderDevice::Caps() { return RenderCaps{MAX_TEXTURE_SIDE, MAX_TEXTU
 
 CRenderDevice::CRenderDevice(int32_t w, int32_t h) : width_(w), height_(h) {
   back_.assign(static_cast<size_t>(w) * h, 0u);
+  clearPending_.assign(static_cast<size_t>(h), 0);
   front_.assign(static_cast<size_t>(w) * h, 0u);
 }
 
@@ -249,7 +457,18 @@ HRESULT CRenderDevice::BeginScene() { return state_ == State::Gone ? D3DERR_DRIV
 HRESULT CRenderDevice::EndScene() { return state_ == State::Gone ? D3DERR_DRIVERINTERNALERROR : D3D_OK; }
 
 uint32_t* CRenderDevice::TargetRow(int32_t y) {
-  return target_ ? target_->Row(y) : back_.data() + static_cast<size_t>(y) * width_;
+  if (target_) return target_->Row(y);
+  uint32_t* row = back_.data() + static_cast<size_t>(y) * width_;
+  if (pendingRows_ > 0 && clearPending_[y]) {
+    g_fillRow(row, width_, clearColour_);
+    clearPending_[y] = 0;
+    --pendingRows_;
+  }
+  return row;
+}
+
+void CRenderDevice::FinishClear() {
+  for (int32_t y = 0; pendingRows_ > 0 && y < height_; ++y) TargetRow(y);
 }
 int32_t CRenderDevice::TargetWidth() const { return target_ ? target_->width : width_; }
 int32_t CRenderDevice::TargetHeight() const { return target_ ? target_->height : height_; }
@@ -257,8 +476,15 @@ int32_t CRenderDevice::TargetHeight() const { return target_ ? target_->height :
 HRESULT CRenderDevice::Clear(uint32_t argb) {
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
   if (state_ != State::Ok) return D3D_OK;
-  int32_t w = TargetWidth(), h = TargetHeight();
-  for (int32_t y = 0; y < h; ++y) std::fill_n(TargetRow(y), w, argb);
+  if (!target_) {
+    // Each back-buffer row is filled when it is first drawn on, while it is
+    // still in the cache for the draw, or at the latest when it is presented.
+    clearColour_ = argb;
+    std::fill(clearPending_.begin(), clearPending_.end(), uint8_t{1});
+    pendingRows_ = height_;
+    return D3D_OK;
+  }
+  for (int32_t y = 0; y < target_->height; ++y) g_fillRow(target_->Row(y), target_->width, argb);
   return D3D_OK;
 }
 
@@ -266,6 +492,7 @@ HRESULT CRenderDevice::Present() {
   if (state_ == State::Gone) return D3DERR_DRIVERINTERNALERROR;
   if (state_ != State::Ok) return D3DERR_DEVICELOST;
   // Every frame clears the back buffer first, so handing the buffers over is enough.
+  FinishClear();
   std::swap(back_, front_);
   return D3D_OK;
 }

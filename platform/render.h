@@ -162,7 +162,12 @@ class CRenderDevice : public CRenderRefCounted<CRenderDevice> {
   ~CRenderDevice();
   enum class State { Ok, Lost, NotReset, Gone };
   int32_t width_, height_;
+  // A clear of the back buffer reaches each row only when the row is next used.
+  void FinishClear();
   std::vector<uint32_t> back_, front_;
+  std::vector<uint8_t> clearPending_;  // per back-buffer row
+  int32_t pendingRows_ = 0;
+  uint32_t clearColour_ = 0;
   CTexture* target_ = nullptr;
   State state_ = State::Ok;
   int32_t lostQueries_ = 0;
@@ -209,3 +214,11 @@ class CRenderToSurface : public CRenderRefCounted<CRenderToSurface> {
 
 // Tests: device creation fails while set (the program then draws with GDI).
 void SetRenderUnavailable(bool unavailable);
+
+// The vector instructions unscaled sprite draws use; every level gives the same
+// pixels. The best the processor has is chosen at start.
+enum class RenderSimd { Plain, Sse2, Avx2 };
+RenderSimd BestRenderSimd();
+// Tests: forces a level (one the processor lacks falls back to the next below)
+// and returns the level now in use.
+RenderSimd SetRenderSimd(RenderSimd wanted);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "graphics/dib.h"
@@ -19,6 +20,14 @@ template <void (*F)(uint32_t*, int, const uint32_t*, int, int, int)>
 void NoValue(uint32_t* d, int dp, const uint32_t* s, int w, int h, int sp, int) {
   F(d, dp, s, w, h, sp);
 }
+
+// A cross-fade of the source with the destination into the destination, and a
+// darkening of the whole destination: the blend shape, for the table below.
+template <void (*F)(uint32_t*, int, const uint32_t*, int, const uint32_t*, int, int, int, uint8_t)>
+void FadeInPlace(uint32_t* d, int dp, const uint32_t* s, int w, int h, int sp, int f) {
+  F(d, dp * 4, s, sp * 4, d, dp * 4, w, h, static_cast<uint8_t>(f));
+}
+void DarkenWhole(uint32_t* d, int dp, const uint32_t*, int, int h, int, int amount) { DarkenPixels(d, dp, h, amount); }
 
 struct BlendCase {
   const char* what;
@@ -92,6 +101,69 @@ TEST(PixelRules, WideRectanglesFollowThePixelRule) {
       for (int x = 0; x < w; ++x) blend(&single[y * pitch + x], 1, &src[y * pitch + x], 1, 1, 1);
     EXPECT_EQ(whole, single);
   }
+}
+
+// Every instruction set this processor has must give the bytes of the pixel-at-a-time
+// rules: odd widths and pitches leave tails, and runs of one alpha fill whole groups.
+TEST(PixelRules, EveryInstructionSetGivesThePlainBytes) {
+  struct Rule {
+    const char* what;
+    Blend blend;
+    std::vector<int> values;
+  };
+  const std::vector<int> levels = {0, 1, 127, 128, 254, 255};
+  const Rule rules[] = {
+      {"BlendAlpha", NoValue<BlendAlpha>, {0}},
+      {"BlendAlphaMmx", NoValue<BlendAlphaMmx>, {0}},
+      {"BlendAlphaScaled", WithValue<BlendAlphaScaled>, levels},
+      {"BlendAlphaScaledMmx", WithValue<BlendAlphaScaledMmx>, levels},
+      {"BlendAlphaDark", WithValue<BlendAlphaDark>, levels},
+      {"BlendAlphaDarkMmx", WithValue<BlendAlphaDarkMmx>, levels},
+      {"CopyDark", WithValue<CopyDark>, levels},
+      {"CopyDarkMmx", WithValue<CopyDarkMmx>, levels},
+      {"CrossFade", FadeInPlace<CrossFade>, levels},
+      {"CrossFadeMmx", FadeInPlace<CrossFadeMmx>, levels},
+      {"DarkenPixels", DarkenWhole, {-300, -255, -128, -1, 0, 40}},
+  };
+  struct Shape {
+    int width, height, srcPitch, dstPitch;
+  };
+  const Shape shapes[] = {{1, 1, 1, 1},    {3, 2, 5, 7},    {7, 3, 9, 11},   {8, 2, 8, 8},
+                          {9, 4, 13, 10},  {17, 3, 19, 23}, {33, 5, 37, 41}, {67, 4, 71, 69}};
+  uint32_t seed = 2024;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const uint32_t edgeAlphas[] = {0, 1, 254, 255};
+  const PixelPath paths[] = {PixelPath::SSE2, PixelPath::AVX2};
+  if (BestPixelPath() != PixelPath::AVX2) std::printf("this processor lacks AVX2: its path goes untested\n");
+  PixelPath was = UsePixelPath(PixelPath::PLAIN);
+  for (const Shape& shape : shapes) {
+    std::vector<uint32_t> src(size_t(shape.srcPitch) * shape.height), dst(size_t(shape.dstPitch) * shape.height);
+    // Runs of 1 to 20 pixels share an edge alpha or take random ones.
+    for (size_t i = 0; i < src.size();) {
+      uint32_t kind = next() >> 29, run = 1 + (next() >> 16) % 20;
+      for (; run > 0 && i < src.size(); --run, ++i) {
+        uint32_t v = next();
+        src[i] = (v & 0xFFFFFF) | (kind < 4 ? edgeAlphas[kind] : v >> 24) << 24;
+      }
+    }
+    for (uint32_t& p : dst) p = next();
+    for (const Rule& rule : rules) {
+      for (int value : rule.values) {
+        SCOPED_TRACE(testing::Message() << rule.what << " value " << value << " width " << shape.width);
+        std::vector<uint32_t> want = dst;
+        UsePixelPath(PixelPath::PLAIN);
+        rule.blend(want.data(), shape.dstPitch, src.data(), shape.width, shape.height, shape.srcPitch, value);
+        for (PixelPath path : paths) {
+          if (path > BestPixelPath()) continue;
+          UsePixelPath(path);
+          std::vector<uint32_t> got = dst;
+          rule.blend(got.data(), shape.dstPitch, src.data(), shape.width, shape.height, shape.srcPitch, value);
+          EXPECT_EQ(got, want) << "path " << static_cast<int>(path);
+        }
+      }
+    }
+  }
+  UsePixelPath(was);
 }
 
 TEST(PixelRules, CopyGreyFollowsTheProbedRuleSet) {
@@ -186,6 +258,15 @@ TEST(PixelRules, FillsCopiesAndConversions) {
   FillPixels(page.data(), 0x10, 0x20, 0x30, 0x40, 2, 2, 12);
   EXPECT_EQ(page, (std::vector<uint32_t>{0x40102030, 0x40102030, 0x11223344, 0x40102030, 0x40102030,
                                          0x11223344}));
+  // Clears: by rows inside a wider page, whole when rows touch; empty shapes write nothing.
+  std::vector<uint32_t> black(3 * 2, 0x11223344);
+  FillPixels(black.data(), 0, 0, 0, 0, 2, 2, 12);
+  EXPECT_EQ(black, (std::vector<uint32_t>{0, 0, 0x11223344, 0, 0, 0x11223344}));
+  FillPixels(black.data(), 0x77, 0x77, 0x77, 0x77, 3, 2, 12);
+  EXPECT_EQ(black, std::vector<uint32_t>(6, 0x77777777));
+  FillPixels(black.data(), 0, 0, 0, 0, -1, 2, -4);
+  FillPixels(black.data(), 0, 0, 0, 0, 3, 0, 12);
+  EXPECT_EQ(black, std::vector<uint32_t>(6, 0x77777777));
   FillRgbKeepAlpha(page.data(), 1, 2, 3, 2);
   EXPECT_EQ(page[0], 0x40010203u);
 
@@ -220,6 +301,28 @@ TEST(PixelRules, MaskWipeThresholds) {
   std::fill(dst.begin(), dst.end(), 1);
   MaskWipe(255, mask.data(), src.data(), dst.data());
   EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xAABBCCDDu), static_cast<long>(n));
+}
+
+TEST(PixelRules, MaskWipeGivesThePlainBytesOnEveryInstructionSet) {
+  const size_t n = SCREEN_WIDTH * SCREEN_HEIGHT;
+  std::vector<uint32_t> mask(n), src(n), dst(n);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (size_t i = 0; i < n; ++i) mask[i] = next(), src[i] = next(), dst[i] = next();
+  PixelPath was = UsePixelPath(PixelPath::PLAIN);
+  for (int threshold : {0, 1, 127, 128, 254, 255}) {
+    std::vector<uint32_t> want = dst;
+    UsePixelPath(PixelPath::PLAIN);
+    MaskWipe(static_cast<uint8_t>(threshold), mask.data(), src.data(), want.data());
+    for (PixelPath path : {PixelPath::SSE2, PixelPath::AVX2}) {
+      if (path > BestPixelPath()) continue;
+      UsePixelPath(path);
+      std::vector<uint32_t> got = dst;
+      MaskWipe(static_cast<uint8_t>(threshold), mask.data(), src.data(), got.data());
+      EXPECT_TRUE(got == want) << "threshold " << threshold << " path " << static_cast<int>(path);
+    }
+  }
+  UsePixelPath(was);
 }
 
 TEST(PixelRules, MosaicBlocks) {

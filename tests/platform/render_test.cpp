@@ -74,6 +74,25 @@ TEST_F(RenderFixture, ColourModulatesTexelsBeforeBlending) {
   EXPECT_EQ(Back(2, 2), Argb(64, 50, 25, 13));
 }
 
+TEST_F(RenderFixture, ClearReachesEveryRowWhetherDrawnOnOrNot) {
+  CTexture* t = Texture(2, 1, {Argb(255, 1, 2, 3), Argb(128, 200, 200, 200)});
+  const uint32_t grey = Argb(255, 100, 100, 100);
+  dev->Clear(Argb(255, 9, 9, 9));
+  dev->Clear(grey);  // the later clear wins, also for rows not yet touched
+  Draw(t, {1, 1}, {0, 0}, 0, {14, 3});
+  ASSERT_EQ(dev->Present(), D3D_OK);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint32_t want = y != 3 || x < 14 ? grey : x == 14 ? Argb(255, 1, 2, 3) : Argb(191, 150, 150, 150);
+      EXPECT_EQ(dev->Frame()[y * 16 + x], want) << x << "," << y;
+    }
+  // A lost device leaves the back buffer as it is, cleared rows included.
+  dev->Clear(Argb(255, 5, 5, 5));
+  dev->ForceLoss(1);
+  EXPECT_EQ(dev->Clear(0), D3D_OK);
+  EXPECT_EQ(Back(7, 7), Argb(255, 5, 5, 5));
+}
+
 TEST_F(RenderFixture, ScaledDrawSamplesBilinearlyWithClampedEdges) {
   CTexture* t = Texture(2, 1, {Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)});
   dev->Clear(Argb(255, 9, 9, 9));
