@@ -11,12 +11,20 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/display_modes.h"
 #include "app/main_form.h"
 #include "graphics/dib.h"
+#include "platform/present.h"
+#include "platform/qt_host.h"
 
 MainWindow::MainWindow(TMainForm* form) : form_(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  SetWindowPresent([] {
+    if (auto* w = dynamic_cast<MainWindow*>(MainWindowWidget())) w->PresentFrame();
+  });
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
 }
@@ -120,38 +128,77 @@ void MainWindow::dropEvent(QDropEvent* e) {
   form_->WMDropFiles(paths);
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+FrameView MainWindow::View() const {
+  FrameView v;
+  if (Display) {
+    v.bits = Display->FrameBits();
+    v.shakeX = Display->ShakeX;
+    v.shakeY = Display->ShakeY;
+  }
+  v.direct3d = Direct3DMode != 0;
+  v.letterbox = Letterbox;
+  v.virtualW = virtualW_;
+  v.virtualH = virtualH_;
+  v.width = width();
+  v.height = height();
+  return v;
+}
+
+void MainWindow::paintEvent(QPaintEvent* e) {
   if (form_->NoPaint) return;
-  if (!Display || !Display->FrameBits()) {
-    p.fillRect(rect(), Qt::black);
+  QPainter p(this);
+  PaintFrame(p, View(), e->rect());
+}
+
+namespace {
+// The bounding box of the pixels where `now` differs from `before`, which then
+// takes those rows of `now`.
+QRect ChangedPixels(uint32_t* before, const uint32_t* now) {
+  const size_t row = SCREEN_WIDTH;
+  int top = -1, bottom = -1, left = SCREEN_WIDTH, right = -1;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    uint32_t* b = before + y * row;
+    const uint32_t* n = now + y * row;
+    if (std::memcmp(b, n, row * 4) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int l = 0, r = SCREEN_WIDTH - 1;
+    while (b[l] == n[l]) ++l;
+    while (b[r] == n[r]) --r;
+    left = std::min(left, l);
+    right = std::max(right, r);
+    std::memcpy(b, n, row * 4);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool SameView(const FrameView& a, const RECT& aBox, const FrameView& b) {
+  const bool boxes = !a.letterbox == !b.letterbox &&
+                     (!b.letterbox || (aBox.left == b.letterbox->left && aBox.top == b.letterbox->top &&
+                                       aBox.right == b.letterbox->right && aBox.bottom == b.letterbox->bottom));
+  return boxes && a.direct3d == b.direct3d && a.shakeX == b.shakeX && a.shakeY == b.shakeY &&
+         a.virtualW == b.virtualW && a.virtualH == b.virtualH && a.width == b.width && a.height == b.height;
+}
+}  // namespace
+
+void MainWindow::PresentFrame() {
+  const FrameView v = View();
+  if (!isVisible() || form_->NoPaint || !v.bits) {
+    shownValid_ = false;
+    if (isVisible()) repaint();
     return;
   }
-  // Draw in the virtual surface's pixels, scaled alike on both axes into the
-  // window; what the surface does not cover stays black.
-  const SurfacePlacement place = PlaceSurface(virtualW_, virtualH_, width(), height());
-  if (place.width != width() || place.height != height()) p.fillRect(rect(), Qt::black);
-  p.translate(place.left, place.top);
-  p.scale(place.factor, place.factor);
-  p.setClipRect(QRect(0, 0, virtualW_, virtualH_));
-  p.setRenderHint(QPainter::SmoothPixmapTransform, place.factor != 1.0);
-  QImage frame(reinterpret_cast<const uchar*>(Display->FrameBits()), SCREEN_WIDTH, SCREEN_HEIGHT,
-               SCREEN_WIDTH * 4, QImage::Format_RGB32);
-  if (Direct3DMode) {
-    if (ScaleX != 1.0f || ScaleY != 1.0f) p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QRect target = Letterbox ? QRect(QPoint(Letterbox->left, Letterbox->top),
-                                     QPoint(Letterbox->right - 1, Letterbox->bottom - 1))
-                             : QRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    p.fillRect(QRect(0, 0, virtualW_, virtualH_), Qt::black);
-    p.drawImage(target, frame);
+  const size_t pixels = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
+  if (!shownValid_ || !SameView(shownView_, shownLetterbox_, v)) {
+    shown_.assign(v.bits, v.bits + pixels);
+    shownView_ = v;
+    if (v.letterbox) shownLetterbox_ = *v.letterbox;
+    shownValid_ = true;
+    repaint();
     return;
   }
-  for (const PaintBlit& b : GdiPaintBlits(Display->ShakeX, Display->ShakeY, virtualW_, virtualH_)) {
-    if (b.black)
-      p.fillRect(b.dx, b.dy, b.w, b.h, Qt::black);
-    else
-      p.drawImage(QPoint(b.dx, b.dy), frame, QRect(b.sx, b.sy, b.w, b.h));
-  }
+  const QRect changed = ChangedPixels(shown_.data(), v.bits);
+  if (!changed.isEmpty()) repaint(DevicePixelsOfFrameRect(v, changed));
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

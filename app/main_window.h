@@ -2,6 +2,10 @@
 // and the close question to TMainForm.
 #pragma once
 #include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "app/frame_paint.h"
 
 // The Windows key code of a Qt key, 0 for keys the game does not use.
 int WindowsKeyCode(int qtKey);
@@ -17,6 +21,9 @@ class MainWindow : public QWidget {
     virtualW_ = w;
     virtualH_ = h;
   }
+  // Shows the display's current frame: repaints only what changed since the
+  // last present (all of it after a change of shake, placement or size).
+  void PresentFrame();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -34,4 +41,11 @@ class MainWindow : public QWidget {
   TMainForm* form_;
   int virtualW_ = 1024, virtualH_ = 600;
   int wheelRest_ = 0;  // smooth-scroll deltas not yet a whole notch
+
+  FrameView View() const;
+  // The frame as last presented, and the view it was presented in.
+  std::vector<uint32_t> shown_;
+  FrameView shownView_;
+  RECT shownLetterbox_{};
+  bool shownValid_ = false;
 };

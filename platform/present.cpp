@@ -6,14 +6,21 @@
 
 namespace {
 void (*g_hook)() = nullptr;
-}
+void (*g_windowPresent)() = nullptr;
+}  // namespace
 
 void SetPresentHook(void (*hook)()) { g_hook = hook; }
+void SetWindowPresent(void (*present)()) { g_windowPresent = present; }
 
 void PresentFrameToWindow() {
   if (g_hook) {
     g_hook();
     return;
   }
-  if (QWidget* w = MainWindowWidget(); w && w->isVisible()) w->repaint();
+  QWidget* w = MainWindowWidget();
+  if (!w) return;
+  if (g_windowPresent)
+    g_windowPresent();
+  else if (w->isVisible())
+    w->repaint();
 }

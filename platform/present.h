@@ -5,3 +5,6 @@
 void PresentFrameToWindow();
 // Tests: called instead of the repaint (null: repaint again).
 void SetPresentHook(void (*hook)());
+// The main window's own present, which repaints only what changed (null: a
+// whole repaint of the window).
+void SetWindowPresent(void (*present)());
