@@ -22,8 +22,8 @@
 
 MainWindow::MainWindow(TMainForm* form) : form_(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  SetWindowPresent([] {
-    if (auto* w = dynamic_cast<MainWindow*>(MainWindowWidget())) w->PresentFrame();
+  SetWindowPresent([](const int* part) {
+    if (auto* w = dynamic_cast<MainWindow*>(MainWindowWidget())) w->PresentFrame(part);
   });
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -181,7 +181,7 @@ bool SameView(const FrameView& a, const RECT& aBox, const FrameView& b) {
 }
 }  // namespace
 
-void MainWindow::PresentFrame() {
+void MainWindow::PresentFrame(const int* part) {
   const FrameView v = View();
   if (!isVisible() || form_->NoPaint || !v.bits) {
     shownValid_ = false;
@@ -195,6 +195,17 @@ void MainWindow::PresentFrame() {
     if (v.letterbox) shownLetterbox_ = *v.letterbox;
     shownValid_ = true;
     repaint();
+    return;
+  }
+  if (part) {
+    // The display knows what it changed: no need to compare the whole frame.
+    const int left = std::max(part[0], 0), top = std::max(part[1], 0);
+    const int right = std::min(part[2], SCREEN_WIDTH), bottom = std::min(part[3], SCREEN_HEIGHT);
+    if (left >= right || top >= bottom) return;
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * SCREEN_WIDTH + left,
+                  v.bits + static_cast<size_t>(y) * SCREEN_WIDTH + left, static_cast<size_t>(right - left) * 4);
+    repaint(DevicePixelsOfFrameRect(v, QRect(left, top, right - left, bottom - top)));
     return;
   }
   const QRect changed = ChangedPixels(shown_.data(), v.bits);

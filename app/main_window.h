@@ -23,7 +23,8 @@ class MainWindow : public QWidget {
   }
   // Shows the display's current frame: repaints only what changed since the
   // last present (all of it after a change of shake, placement or size).
-  void PresentFrame();
+  // `part`: left, top, right, bottom of what changed since the last present, if known.
+  void PresentFrame(const int* part = nullptr);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -427,7 +427,7 @@ bool CDIB::ComposeChanged(bool advance) {
       std::memcpy(frame + static_cast<size_t>(dirty.top + y) * SCREEN_WIDTH + dirty.left,
                   bits + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
   }
-  PresentFrameToWindow();
+  PresentFramePart(dirty.left, dirty.top, dirty.right, dirty.bottom);
   KeepShown(true);
   backKnown_ = Direct3DMode != 0;
   backStale_[0] = dirty.left, backStale_[1] = dirty.top, backStale_[2] = dirty.right, backStale_[3] = dirty.bottom;

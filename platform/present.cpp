@@ -6,13 +6,14 @@
 
 namespace {
 void (*g_hook)() = nullptr;
-void (*g_windowPresent)() = nullptr;
+void (*g_windowPresent)(const int*) = nullptr;
 }  // namespace
 
 void SetPresentHook(void (*hook)()) { g_hook = hook; }
-void SetWindowPresent(void (*present)()) { g_windowPresent = present; }
+void SetWindowPresent(void (*present)(const int*)) { g_windowPresent = present; }
 
-void PresentFrameToWindow() {
+namespace {
+void Present(const int* part) {
   if (g_hook) {
     g_hook();
     return;
@@ -20,7 +21,15 @@ void PresentFrameToWindow() {
   QWidget* w = MainWindowWidget();
   if (!w) return;
   if (g_windowPresent)
-    g_windowPresent();
+    g_windowPresent(part);
   else if (w->isVisible())
     w->repaint();
+}
+}  // namespace
+
+void PresentFrameToWindow() { Present(nullptr); }
+
+void PresentFramePart(int left, int top, int right, int bottom) {
+  const int part[4] = {left, top, right, bottom};
+  Present(part);
 }

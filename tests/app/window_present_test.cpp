@@ -104,6 +104,22 @@ TEST(WindowPresent, PartialRepaintShowsWhatAWholeOneWould) {
         w->repaint();
         EXPECT_TRUE(partial == Shown(w));
 
+        // The display names what it changed: only that is painted, and the
+        // window again holds what a whole repaint gives.
+        for (int y = 100; y < 116; ++y)
+          for (int x = 10; x < 27; ++x) FrameOf(dib)[y * SCREEN_WIDTH + x] ^= 0x00FF00FFu;
+        log.rects.clear();
+        PresentFramePart(10, 100, 27, 116);
+        ASSERT_EQ(log.rects.size(), 1u);
+        EXPECT_LT(log.rects[0].width() * log.rects[0].height(), 60 * 60);
+        const QImage named = Shown(w);
+        w->repaint();
+        EXPECT_TRUE(named == Shown(w));
+        // Its copy of the shown frame took the change: a plain present finds nothing.
+        log.rects.clear();
+        PresentFrameToWindow();
+        EXPECT_TRUE(log.rects.empty());
+
         dib.ShakeY = -6;
         log.rects.clear();
         PresentFrameToWindow();
