@@ -274,8 +274,10 @@ bool CDIB::StepSprites(bool advance) {
     d.letterboxRight = Letterbox->right, d.letterboxBottom = Letterbox->bottom;
   }
   d.scaleX = ScaleX, d.scaleY = ScaleY;
+  // No sprite at all leaves both lists without storage: memcmp may not see a null pointer.
   if (!shownValid_ || std::memcmp(&note_, &shownNote_, sizeof note_) != 0 || notes_.size() != shownNotes_.size() ||
-      std::memcmp(notes_.data(), shownNotes_.data(), notes_.size() * sizeof(SpriteFrameNote)) != 0)
+      (!notes_.empty() &&
+       std::memcmp(notes_.data(), shownNotes_.data(), notes_.size() * sizeof(SpriteFrameNote)) != 0))
     return false;
   // Nothing new to show: the sprites end their frame as if painted.
   for (int32_t i = 0; i < SPRITE_COUNT; ++i) {
