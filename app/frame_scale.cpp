@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -193,8 +194,8 @@ void ScaleBilinear(const ScaleJob& job, const PixelRect& want) {
                     std::min(want.right, cover.right), std::min(want.bottom, cover.bottom)};
   if (a.Empty()) return;
   const int32_t n = a.right - a.left;
-  auto srcRow = [&](int32_t r) { return job.src + static_cast<ptrdiff_t>(job.srcY + r) * job.srcStride + job.srcX; };
-  auto dstRow = [&](int32_t y) { return job.dst + static_cast<ptrdiff_t>(y) * job.dstStride + a.left; };
+  auto srcRow = [&](int32_t r) { return job.src + static_cast<std::ptrdiff_t>(job.srcY + r) * job.srcStride + job.srcX; };
+  auto dstRow = [&](int32_t y) { return job.dst + static_cast<std::ptrdiff_t>(y) * job.dstStride + a.left; };
 
   // Unscaled at a whole-pixel place: a copy, as Qt draws it.
   if (job.scaleX == 1.0 && job.scaleY == 1.0 && job.left == std::floor(job.left) && job.top == std::floor(job.top)) {
