@@ -66,10 +66,21 @@ void WaitForDecide() {
   }
 }
 
-void ClearRows(uint32_t* bits, int32_t from, int32_t to) {
-  if (to > SCREEN_HEIGHT) to = SCREEN_HEIGHT;
-  if (from >= to) return;
-  FillPixels(bits + from * SCREEN_WIDTH, 0, 0, 0, 0, SCREEN_WIDTH, to - from, SCREEN_WIDTH * 4);
+// The letterbox band of cinema scenes (in units of 8 rows) and the dims, on a
+// page of w x h pixels that holds the frame's rows from `firstRow` on.
+void BandAndDim(uint32_t* bits, int32_t w, int32_t h, int32_t firstRow) {
+  if (int32_t top = GameFlag(2035)) {
+    auto clear = [&](int32_t from, int32_t to) {
+      from = std::max(from, firstRow), to = std::min({to, firstRow + h, SCREEN_HEIGHT});
+      if (from < to) FillPixels(bits + (from - firstRow) * w, 0, 0, 0, 0, w, to - from, w * 4);
+    };
+    clear(0, 8 * top);
+    clear(8 * GameFlag(2036), SCREEN_HEIGHT);
+  }
+  if (MmxEnabled) {
+    if (int32_t level = GameFlag(2021)) DarkenPixels(bits, w, h, -level);
+    if (int8_t dark = static_cast<int8_t>(GameFlag(2034))) DarkenPixels(bits, w, h, 2 * dark);
+  }
 }
 
 void ShowSlotSprites(bool show) {
@@ -224,15 +235,7 @@ bool CDIB::ComposeGdi() {
   uint32_t* bits = backBuffer_->Bits(0);
   FillPixels(bits, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
   for (int32_t i = 0; i < SCENE_LAYER_COUNT; ++i) DrawSprite(i, split, true);
-  // The letterbox band of cinema scenes, in units of 8 rows.
-  if (int32_t top = GameFlag(2035)) {
-    ClearRows(bits, 0, 8 * top);
-    ClearRows(bits, 8 * GameFlag(2036), SCREEN_HEIGHT);
-  }
-  if (MmxEnabled) {
-    if (int32_t level = GameFlag(2021)) DarkenPixels(bits, SCREEN_WIDTH, SCREEN_HEIGHT, -level);
-    if (int8_t dark = static_cast<int8_t>(GameFlag(2034))) DarkenPixels(bits, SCREEN_WIDTH, SCREEN_HEIGHT, 2 * dark);
-  }
+  BandAndDim(bits, SCREEN_WIDTH, SCREEN_HEIGHT, 0);
   for (int32_t i = SCENE_LAYER_COUNT; i < SPRITE_COUNT; ++i) DrawSprite(i, split, true);
   PresentFrameToWindow();
   KeepShown(split);
@@ -404,19 +407,7 @@ bool CDIB::ComposeChanged(bool advance) {
     uint32_t* bits = patch.Bits(0);
     bool dimmed = false;
     auto bandAndDim = [&] {
-      // The letterbox band and the dim, as the whole frame takes them.
-      if (int32_t top = GameFlag(2035)) {
-        auto clear = [&](int32_t from, int32_t to) {
-          from = std::max(from, dirty.top), to = std::min(to, dirty.bottom);
-          if (from < to) FillPixels(bits + (from - dirty.top) * w, 0, 0, 0, 0, w, to - from, w * 4);
-        };
-        clear(0, 8 * top);
-        clear(8 * GameFlag(2036), SCREEN_HEIGHT);
-      }
-      if (MmxEnabled) {
-        if (int32_t level = GameFlag(2021)) DarkenPixels(bits, w, h, -level);
-        if (int8_t dark = static_cast<int8_t>(GameFlag(2034))) DarkenPixels(bits, w, h, 2 * dark);
-      }
+      BandAndDim(bits, w, h, dirty.top);
       dimmed = true;
     };
     finishAll([&](int32_t i, int32_t ox, int32_t oy) {
