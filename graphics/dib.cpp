@@ -481,7 +481,7 @@ bool CDIB::PresentDirect3D(bool advance) {
   if (split && (StepSprites(advance) || ComposeChanged(advance))) return true;
   ForgetShown();
   if (device_->Clear(0xFF000000u) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
-  PaintLayers(advance, split);
+  DrawLayers(advance, split);
   DrawSprite(TOP_SPRITE, split, true);
   if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return true;
   PresentFrameToWindow();
@@ -520,9 +520,7 @@ bool CDIB::PresentPicture(const uint32_t* pixels, int32_t pitchBytes) {
 
 // The frame is always composed at 1024x600; the main window scales it into the
 // letterbox, so the sprites are drawn at scale 1 from the frame's corner.
-void CDIB::DrawLayers(bool advance) { PaintLayers(advance, false); }
-
-void CDIB::PaintLayers(bool advance, bool split) {
+void CDIB::DrawLayers(bool advance, bool split) {
   for (int32_t i = 0; i < TOP_SPRITE; ++i) DrawSprite(i, split, advance);
 }
 

@@ -55,7 +55,8 @@ class CDIB {
   // One frame: pacing, scroll, the sprites, presenting.
   bool RunFrame(bool advance, bool waitFullFrame);
   bool PresentDirect3D(bool advance);
-  void DrawLayers(bool advance);
+  // split: the sprites were stepped by StepSprites and only paint and finish.
+  void DrawLayers(bool advance, bool split = false);
   int32_t ResetDevice();
   void Freeze(bool on);
   bool IsFrozen() const { return frozen_ != 0; }
@@ -90,7 +91,6 @@ class CDIB {
   bool SplitsFrame() const;
   bool StepSprites(bool advance);
   void DrawSprite(int32_t index, bool split, bool advance);
-  void PaintLayers(bool advance, bool split);
   void KeepShown(bool split);
   void ForgetShown();
   // After StepSprites found changes: composes only the rectangle where they lie
