@@ -31,7 +31,7 @@ void LinkDemo(const GameFolder& g) {
   for (const auto& e : fs::directory_iterator(kDemo)) {
     const std::string name = e.path().filename();
     if (name == "kaleno" || name == "kaleno_gdi" || name == "scr" || name == "assets.stamp" ||
-        e.path().extension() == ".ini" || name.rfind("Save", 0) == 0)
+        e.path().extension() == ".ini" || name.rfind("Save", 0) == 0 || fs::exists(g.Path() + "/" + name))
       continue;
     fs::create_symlink(e.path(), g.Path() + "/" + name);
   }
