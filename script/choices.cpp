@@ -222,11 +222,13 @@ int CScript::RunChoice(int shuffle, int pictures) {
   RecordBacklogEntry(0, SJ("\n選択肢【未選択】\n\n"), 1);
 
   // Automatic play with F101 highlights the first choice and takes it after a while.
+  // Its Down and its click are posted as presses only: no key or button is down,
+  // so nothing waits for a release that never comes.
   bool autoChoice = AutoMode && Record && Record->Flags[FLAG_METER_FIRST] != 0;
   bool autoClickPosted = false;
   bool autoMove = false;
   if (autoChoice) {
-    SetInputBits(INPUT_DOWN, true);
+    InputPressedMask |= INPUT_DOWN;
     autoMove = true;
   }
   const int64_t start = TickCount64();
@@ -272,6 +274,8 @@ int CScript::RunChoice(int shuffle, int pictures) {
       ClearInputBits(0, true);
       hovered = n > 0 ? (hovered + 1 >= n ? 0 : hovered + 1) : -1;
       arrowFromAuto = autoMove;
+      // The posted Down lights the first choice, wherever the pointer rests.
+      if (arrowFromAuto && n > 0) hovered = 0;
     }
     autoMove = false;
     if (!MessageWindowShown) {
@@ -294,7 +298,7 @@ int CScript::RunChoice(int shuffle, int pictures) {
     }
     if (hovered != before && !arrowFromAuto) autoChoice = false;
     if (autoChoice && !autoClickPosted && now - start > kAutoChoiceDelay) {
-      SetInputBits(INPUT_DECIDE, true);
+      InputPressedMask |= INPUT_DECIDE;
       autoClickPosted = true;
     }
     if (MessageWindowShown && (InputPressedMask & INPUT_DECIDE) && hovered >= 0 && hovered < n) {

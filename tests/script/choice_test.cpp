@@ -177,13 +177,29 @@ TEST_F(Choices, SelectSwapsTwoTextsAtRandomAndTheResultFollowsTheText) {
   }
 }
 
+// The posted Down lights the first choice wherever the pointer rests, and the
+// posted presses leave no key or button held afterwards.
 TEST_F(Choices, AutomaticPlayTakesTheFirstChoiceAfterThreeSecondsUnlessThePlayerMoves) {
-  for (bool playerMoves : {false, true}) {
+  struct Case {
+    const char* what;
+    int pointerY;  // -1: off the screen; choice 1's window spans y 145..184, choice 2's 266..305
+    bool playerMoves;
+    int s;
+  } cases[] = {
+      {"pointer away", -1, false, 1},
+      {"pointer resting on choice 1", 160, false, 1},
+      {"pointer resting on choice 2", 280, false, 1},
+      {"the player moves the highlight", -1, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SaveData.Flags[FLAG_METER_FIRST] = 1;
+    script->MouseX = c.pointerY < 0 ? -1 : 400;
+    script->MouseY = c.pointerY;
     const int64_t start = Clock();
     int64_t end = 0;
     message_test::g_events.emplace(Clock() + 10, [] { AutoMode = 1; });
-    if (playerMoves) {
+    if (c.playerMoves) {
       PressAt(1000, INPUT_DOWN);
       PressAt(5000, INPUT_DECIDE);
     }
@@ -192,15 +208,54 @@ TEST_F(Choices, AutomaticPlayTakesTheFirstChoiceAfterThreeSecondsUnlessThePlayer
     ASSERT_EQ(Run(), 1);
     end = Clock();
     AutoMode = 0;
-    if (playerMoves) {
-      EXPECT_EQ(Var('S'), 2);
+    EXPECT_EQ(Var('S'), c.s);
+    EXPECT_EQ(InputHeldMask, 0u);
+    if (c.playerMoves) {
       EXPECT_GE(end - start, 5000);
     } else {
-      EXPECT_EQ(Var('S'), 1);
       EXPECT_GT(end - start, 3000);
       EXPECT_LT(end - start, 3500);
     }
   }
+}
+
+// After an automatic choice the next click wait, with the pointer over the
+// message window, still answers the wheel: the backlog opens.
+TEST_F(Choices, AfterAnAutomaticChoiceTheWheelOpensTheBacklog) {
+  WindowDrag = 1;
+  WritePicture("cg/win.psd", 1000, 170, 0xC0102030);
+  TestPicture normal(400, 20), lit(400, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 36; ++x) normal.At(x, y) = 0xFF808080, lit.At(x, y) = 0xFFFFFFFF;
+  std::ofstream(dir.Path() + "/cg/_iLog.psd", std::ios::binary) << MakePsd(LayeredPsd({normal, lit}, false));
+  SaveData.Flags[FLAG_METER_FIRST] = 1;
+  ASSERT_TRUE(Load("window 0 12 420 0 170 40 20 30 3 win 0 0\r\n" + std::string(kWindowSel) +
+                   "def_sel A\r\ndef_sel B\r\nselect2 1\r\n" + J("「あ」\r\nret\r\n")));
+  AutoMode = 1;
+  // Once the choice is taken: automatic play off, the pointer on the window, a wheel notch.
+  bool opened = false;
+  At(3300, [this] {
+    AutoMode = 0;
+    script->MouseX = 500;
+    script->MouseY = 500;
+    InputPressedMask |= INPUT_PAGE_UP;
+  });
+  At(3500, [&] {
+    opened = BacklogOpen != 0;
+    InputPressedMask |= INPUT_END;
+  });
+  // A button let go at last ends whatever drag there was; a click then goes on.
+  At(6000, [] {
+    InputHeldMask = 0;
+    InputPressedMask |= INPUT_DECIDE;
+  });
+  for (int i = 0; i < 10; ++i) ClickAt(6500 + 500 * i);
+  Run();
+  AutoMode = 0;
+  WindowDrag = 0;
+  EXPECT_EQ(Var('S'), 1);
+  EXPECT_TRUE(opened);
+  message_test::g_events.clear();
 }
 
 TEST_F(Choices, DebugAutoSelectTakesTheFirstAndNeverTakesFromNothing) {
