@@ -142,39 +142,43 @@ void CScript::BuildChoiceDisplay(int pictures) {
     }
     const int32_t x2 = Clamp32(int64_t{c[0]} + c[4] - 350);
     const int32_t y2 = Clamp32(int64_t{first} + int64_t{k} * step + c[11]);
+    // The marks below stand beside the window picture, and without it all the same.
+    CDIBSprite* window = WindowSprite(kWindowPicture + k);
     char path[PARAMETER_SIZE + 16];
     PicturePath(path, sizeof path, Record->ChoiceWindowPicture, ".bmp");
-    if (!DataFileExists(path, true)) {
+    bool found = DataFileExists(path, true);
+    if (!found) {
       PicturePath(path, sizeof path, Record->ChoiceWindowPicture, ".psd");
-      if (!DataFileExists(path, false)) continue;
+      found = DataFileExists(path, false);
     }
-    if (!LoadPicture(kWindowPicture + k, path)) continue;
-    CDIBSprite* window = WindowSprite(kWindowPicture + k);
-    window->SetPos(x2, y2);
-    window->StopAnimation(true);
-    window->SetFrame(0);
-    window->SetAlpha(255);
-    if (Direct3DMode) {
-      if (window->Width() > 0) sx = static_cast<float>((len / 2) * 28) / static_cast<float>(window->Width());
-      window->SetScale(sx, 1.0f);
-      if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
-        CDIBSprite* left = WindowSprite(kLeftEnd + k);
-        left->SetPos(static_cast<int32_t>(512.0f - sx * 350.0f - static_cast<float>(left->Width()) + 1.0f), y2);
+    if (found && LoadPicture(kWindowPicture + k, path)) {
+      window->SetPos(x2, y2);
+      window->StopAnimation(true);
+      window->SetFrame(0);
+      window->SetAlpha(255);
+      if (Direct3DMode) {
+        if (window->Width() > 0) sx = static_cast<float>((len / 2) * 28) / static_cast<float>(window->Width());
+        window->SetScale(sx, 1.0f);
+        if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
+          CDIBSprite* left = WindowSprite(kLeftEnd + k);
+          left->SetPos(static_cast<int32_t>(512.0f - sx * 350.0f - static_cast<float>(left->Width()) + 1.0f), y2);
+        }
+        if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
+          WindowSprite(kRightEnd + k)->SetPos(static_cast<int32_t>(sx * 350.0f + 512.0f), y2);
+      } else {
+        if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
+          CDIBSprite* left = WindowSprite(kLeftEnd + k);
+          left->SetPos(Clamp32(int64_t{x2} - left->Width()), y2);
+        }
+        if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
+          WindowSprite(kRightEnd + k)->SetPos(Clamp32(int64_t{x2} + window->Width()), y2);
       }
-      if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
-        WindowSprite(kRightEnd + k)->SetPos(static_cast<int32_t>(sx * 350.0f + 512.0f), y2);
-    } else {
-      if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
-        CDIBSprite* left = WindowSprite(kLeftEnd + k);
-        left->SetPos(Clamp32(int64_t{x2} - left->Width()), y2);
-      }
-      if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
-        WindowSprite(kRightEnd + k)->SetPos(Clamp32(int64_t{x2} + window->Width()), y2);
     }
+    const int32_t windowWidth = window ? window->Width() : 1;
     for (int i = 0; i < 10 && names[i][0]; ++i) {
       if (!DataFileExists(names[i], true) || !LoadPicture(kMarks + 10 * k + i, names[i])) continue;
       CDIBSprite* mark = WindowSprite(kMarks + 10 * k + i);
-      mark->SetPos(Clamp32(int64_t{x2} + window->Width() + int64_t{i} * mark->Width()), y2);
+      mark->SetPos(Clamp32(int64_t{x2} + windowWidth + int64_t{i} * mark->Width()), y2);
     }
   }
   ChoiceShown = n;

@@ -4,6 +4,7 @@
 // shuffle, automatic play and the debug auto-select.
 #include <cstring>
 
+#include "graphics/picture_support.h"
 #include "message_support.h"
 #include "script/debug_flags.h"
 #include "settings/random.h"
@@ -256,6 +257,50 @@ TEST_F(Choices, AfterAnAutomaticChoiceTheWheelOpensTheBacklog) {
   EXPECT_EQ(Var('S'), 1);
   EXPECT_TRUE(opened);
   message_test::g_events.clear();
+}
+
+// The small pictures of def_sel2 stand after the window picture, or where it
+// would stand when the choice window has no picture.
+TEST_F(Choices, RouteMarksStandBesideTheWindowPictureOrWithoutIt) {
+  RenderModeScope display(false);
+  WritePicture("cg/mk1.psd", 20, 20, 0xFFFF0000);
+  WritePicture("cg/mk2.psd", 20, 20, 0xFF00FF00);
+  struct Case {
+    const char* picture;
+    int markX;  // x2 162 + the window picture's width (a sprite without one counts 1)
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"sel", 162 + 700, {}},
+      // Reported once for each choice.
+      {"nowin", 162 + 1, {"ファイルが存在しない cg\\nowin.psd", "ファイルが存在しない cg\\nowin.psd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    g_scriptErrors.clear();
+    int pos[4] = {};
+    std::vector<uint32_t> frame;
+    At(100, [&] {
+      pos[0] = S(230).X(), pos[1] = S(230).Y(), pos[2] = S(231).X(), pos[3] = S(231).Y();
+      frame = Frame();
+    });
+    PressAt(150, INPUT_DOWN);
+    PressAt(200, INPUT_DECIDE);
+    ASSERT_EQ(RunText(std::string(kWindow0) + "window_sel 1 300 0 0 0 212 10 0 0 0 0 " + std::string(c.picture) +
+                      " 0 -4\r\ndef_sel2 A cg\\mk1.psd cg\\mk2.psd NULL\r\ndef_sel B\r\nselect2 1\r\n"),
+              1);
+    const int y2 = 149 - 4;
+    EXPECT_EQ(pos[0], c.markX);
+    EXPECT_EQ(pos[1], y2);
+    EXPECT_EQ(pos[2], c.markX + 20);
+    EXPECT_EQ(pos[3], y2);
+    ASSERT_EQ(frame.size(), size_t{SCREEN_WIDTH} * SCREEN_HEIGHT);
+    // The frame shows both marks (within the blend's rounding).
+    EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 10] & 0xF0F0F0, 0xF00000u);
+    EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 30] & 0xF0F0F0, 0x00F000u);
+    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(Var('S'), 1);
+    for (int i = 230; i < 240; ++i) EXPECT_FALSE(S(i).IsReady()) << i;
+  }
 }
 
 TEST_F(Choices, DebugAutoSelectTakesTheFirstAndNeverTakesFromNothing) {
