@@ -35,7 +35,7 @@ TEST(ChoiceRun, AutomaticPlayTakesTheFirstChoiceUnderTheRestingPointer) {
   // to come to rest on the first choice's place before the choice begins.
   g.Write("kaleno.ini", "[Skip]\r\nWait=200\r\n");
   auto r = g.Run({"OpenDebugMode"}, "", false, 40000,
-                 {"KALENO_INPUT=2000:move@420:485,2300:click@420:485,3000:move@400:160"});
+                 {"KALENO_INPUT=2000:move@420:485,2300:click@420:485,4000:move@400:160"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   std::vector<std::string> texts;
