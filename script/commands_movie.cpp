@@ -117,6 +117,15 @@ int CScript::PlayMovie(const char* name) {
   return 1;
 }
 
+void CScript::FeedMovie() {
+  if (!MoviePlayer) return;
+  // The debug key wait would hold the timer until a click: sound only then.
+  if (DisplayDrawWait == 0)
+    MoviePlayer->FeedSound();
+  else
+    MoviePlayer->Update(true);
+}
+
 int CScript::CmdMidi(const CommandArgs&) {
   SkipWord();
   char name[PARAMETER_SIZE] = "";

@@ -29,6 +29,12 @@ std::vector<Seen> g_seen;
 int64_t g_pressAt = -1;   // INPUT_DECIDE pressed from then
 int64_t g_buttonAt = -1;  // the left button down from then
 bool g_buttonHeldBefore = false;
+// A menu opened from then (posted, so the wait's pump opens it) and kept up for
+// g_menuFor ms, with the frame timer ticking under it.
+int64_t g_menuAt = -1;
+int64_t g_menuFor = 0;
+std::vector<Seen> g_seenUnderMenu;
+void HoldMenu();
 
 int64_t Now() {
   if (g_realTime)
@@ -45,6 +51,19 @@ void Sleep(int64_t ms) {
   if (g_pressAt >= 0 && Now() >= g_pressAt) {
     InputPressedMask |= INPUT_DECIDE;
     g_pressAt = -1;
+  }
+  if (g_menuAt >= 0 && Now() >= g_menuAt) {
+    g_menuAt = -1;
+    PostToMainLoop(HoldMenu);
+  }
+}
+
+void HoldMenu() {
+  const int64_t end = Now() + g_menuFor;
+  while (Now() < end) {
+    g_now += 17;
+    Script->FrameTimerTick();
+    if (Display && Display->FrameBits()) g_seenUnderMenu.push_back({Now(), Display->FrameBits()[300 * 1024 + 512] & 0xFFFFFF});
   }
 }
 
@@ -69,8 +88,9 @@ class MovieCommands : public SoundCommandTest {
     g_now = 0;
     g_realTime = false;
     g_seen.clear();
-    g_pressAt = g_buttonAt = -1;
+    g_pressAt = g_buttonAt = g_menuAt = -1;
     g_buttonHeldBefore = false;
+    g_seenUnderMenu.clear();
     SetClockHook(Now, Sleep);
     SetLeftButtonHook(ButtonDown);
     OpenDisplay();
@@ -182,6 +202,32 @@ TEST_F(MovieCommands, APressEndsTheMovieAndIsUsedUp) {
     SaveData.Vars[0] = 0;
   }
   g_buttonHeldBefore = false;
+}
+
+// A menu or dialog opened during the movie holds its wait; the frame timer
+// shows the pictures as they fall due meanwhile, and the movie still ends on
+// time.
+TEST_F(MovieCommands, ThePicturesGoOnUnderAMenu) {
+  Keep(DisplayDrawWait);
+  DisplayDrawWait = 3;
+  WriteRedBlue();
+  const int64_t start = Now();
+  g_menuAt = start + 300;
+  g_menuFor = 1200;
+  const int64_t took = Timed("movie clip\r\nA=7\r\n");
+  EXPECT_EQ(Var('A'), 7);
+  EXPECT_GE(took, 1950);
+  EXPECT_LT(took, 2100);
+  ASSERT_FALSE(g_seenUnderMenu.empty()) << "the wait opened the menu";
+  int red = 0, blue = 0;
+  for (const Seen& s : g_seenUnderMenu) {
+    // The movie's first picture came within a frame of the start.
+    const int64_t t = s.ms - start;
+    if (t < 950) red += NearRgb(s.rgb, 0xFF0000, 8);
+    if (t > 1100) blue += NearRgb(s.rgb, 0x0000FF, 8);
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_GT(blue, 10) << "the second second's picture was shown under the menu";
 }
 
 // Missing and undecodable movies end at once, never on a black wait; only the
