@@ -347,7 +347,7 @@ class CScript {
   // Stops the MIDI music and lets its synthesiser go (at the end of the run).
   void ReleaseMidi();
   MidiPlayer* Midi = nullptr;         // made by the first midi that plays
-  bool MidiUnavailable = false;      // no soundfont: reported once, midi then does nothing
+  bool MidiUnavailable = false;      // no soundfont: reported once, midi then only checks its file
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.

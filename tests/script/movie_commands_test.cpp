@@ -308,14 +308,20 @@ TEST_F(MovieCommands, MidiPlaysInTheMixAndTheScriptGoesOn) {
 
   OpenDevice();
   WriteBytes(dir.Path() + "/bad.mid", "MThd\0\0\0\6garbage");
-  EXPECT_EQ(RunText("midi bad\r\nA=3\r\n"), 0);
-  ASSERT_EQ(g_scriptErrors.size(), 1u);
-  EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
-  EXPECT_EQ(g_scriptErrors[0].line, 11455);
-  EXPECT_NE(Var('A'), 3);
+  WriteBytes(dir.Path() + "/empty.mid", "");
+  for (const char* name : {"bad", "empty"}) {
+    g_scriptErrors.clear();
+    SaveData.Vars[0] = 0;
+    EXPECT_EQ(RunText(std::string("midi ") + name + "\r\nA=3\r\n"), 0) << name;
+    ASSERT_EQ(g_scriptErrors.size(), 1u) << name;
+    EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+    EXPECT_EQ(g_scriptErrors[0].line, 11455) << name << ": the file does not open";
+    EXPECT_NE(Var('A'), 3);
+  }
 }
 
-// Without a soundfont the game goes on without its MIDI music, told once why.
+// Without a soundfont the file opens but cannot play: the game goes on without
+// its MIDI music, told once why. A file that is not MIDI still fails to open.
 TEST_F(MovieCommands, AMissingSoundFontIsReportedOnce) {
   OpenDevice();
   setenv("KALENO_SOUNDFONT", (dir.Path() + "/none.sf2").c_str(), 1);
@@ -324,6 +330,13 @@ TEST_F(MovieCommands, AMissingSoundFontIsReportedOnce) {
   EXPECT_EQ(Var('A'), 1);
   ASSERT_EQ(g_scriptErrors.size(), 1u);
   EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+  EXPECT_EQ(g_scriptErrors[0].script, "MCIError");
+  EXPECT_EQ(g_scriptErrors[0].line, 11463);
   EXPECT_NE(g_scriptErrors[0].source.find("none.sf2"), std::string::npos);
   EXPECT_EQ(script->Midi, nullptr);
+
+  WriteBytes(dir.Path() + "/bad.mid", "MThd\0\0\0\6garbage");
+  EXPECT_EQ(RunText("midi bad\r\nA=2\r\n"), 0);
+  ASSERT_EQ(g_scriptErrors.size(), 2u);
+  EXPECT_EQ(g_scriptErrors[1].line, 11455);
 }
