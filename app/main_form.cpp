@@ -22,6 +22,7 @@
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
@@ -349,10 +350,10 @@ void TMainForm::EndSession() {
   // stop or a quit everything is kept already.
   if (!Terminating && mainLoopStarted_) SaveQuitFiles(false);
   Terminating = 1;
-  // Nobody is left to answer a box: boxes and dialogs up now are dismissed
-  // (their loops end when this returns), then the window closes.
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->isModal()) w->close();
+  // Nobody is left to answer: boxes, dialogs and the menu up now are
+  // dismissed (their loops end when this returns), and any the statement
+  // still opens ends at once; then the window closes.
+  EndModalWindows();
   Close();
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/modal.h"
 #include "platform/qt_host.h"
 #include "platform/scripted_answers.h"
 #include "platform/sjis.h"
@@ -80,6 +81,8 @@ int ShowMessageBox(BoxOwner owner, const char* textSjis, const char* captionSjis
     case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
     default: buttons = {{QMessageBox::Ok, IDOK}}; break;
   }
+  // After the session has ended nobody answers: the Escape answer at once.
+  if (ModalWindowsEnded()) return buttons.back().id;
   QMessageBox::StandardButtons set;
   for (auto& b : buttons) set |= b.qt;
   box.setStandardButtons(set);
