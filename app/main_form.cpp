@@ -212,6 +212,7 @@ void TMainForm::InitializeGame() {
     Close();
     return;
   }
+  WMPowerBroadcast();
   if (DisplayRefresh < 0) PickFullScreenMode();
   if (windowed == 0) SwitchDisplayMode(false, true);
   SetCaption(Direct3DMode ? SJ("カレノ　") : SJ("カレノ GDI"));
@@ -359,6 +360,7 @@ void TMainForm::EndSession() {
 
 void TMainForm::FormDestroy() {
   ReleaseScreenSaver();
+  AllowSleep();
   RestoreDesktopMode();
   delete Script;
   Script = nullptr;
@@ -440,6 +442,13 @@ void TMainForm::AppActivate() {
 void TMainForm::AppDeactivate() {
   if (!MnWindowChecked) SwitchDisplayMode(true, false);
   if (Script) Script->ActivationNotice = 0;
+}
+
+void TMainForm::WMPowerBroadcast() {
+  if (Direct3DMode)
+    BlockSleep(ProgramBaseName().c_str(), "このゲームはスリープ（スタンバイ）にできません。ゲームを終了して下さい。");
+  else
+    AllowSleep();
 }
 
 void TMainForm::ResumeDisplay() {

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QString>
 
 namespace {
@@ -51,3 +52,43 @@ void ReleaseScreenSaver() {
 }
 
 bool ScreenSaverInhibited() { return g_inhibited; }
+
+namespace {
+const char* const kLoginService = "org.freedesktop.login1";
+const char* const kLoginPath = "/org/freedesktop/login1";
+const char* const kLoginInterface = "org.freedesktop.login1.Manager";
+
+// The lock is the descriptor the login manager hands out: held while open.
+QDBusUnixFileDescriptor g_sleepLock;
+bool g_sleepWanted = false;
+bool g_sleepAsking = false;
+}  // namespace
+
+void BlockSleep(const char* whoUtf8, const char* whyUtf8) {
+  g_sleepWanted = true;
+  if (g_sleepLock.isValid() || g_sleepAsking) return;
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage m = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface, "Inhibit");
+  m << QStringLiteral("sleep") << QString::fromUtf8(whoUtf8) << QString::fromUtf8(whyUtf8)
+    << QStringLiteral("block");
+  g_sleepAsking = true;
+  // Asynchronous: a login manager that is slow to answer must not hold up the game.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, 5000));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
+    QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
+    w->deleteLater();
+    g_sleepAsking = false;
+    // No login manager, or it refused: nothing to do. Given back meanwhile:
+    // the descriptor closes with the reply.
+    if (reply.isError() || !g_sleepWanted) return;
+    g_sleepLock = reply.value();
+  });
+}
+
+void AllowSleep() {
+  g_sleepWanted = false;
+  g_sleepLock = QDBusUnixFileDescriptor();
+}
+
+bool SleepBlocked() { return g_sleepLock.isValid(); }
