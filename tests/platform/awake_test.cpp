@@ -116,12 +116,14 @@ TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
   EXPECT_FALSE(SleepBlocked());
   EXPECT_TRUE(lock.Released());
 
-  // Given back before the answer came: the lock is let go as it arrives.
+  // Given back while the request is out: the lock is let go as it arrives.
+  login.holdAnswers = true;
   BlockSleep("kaleno", why);
-  AllowSleep();
   for (int i = 0; i < 100 && login.locks.size() < 2; ++i) SpinEvents(20);
   ASSERT_EQ(login.locks.size(), 2u);
-  SpinEvents(200);
+  AllowSleep();
+  login.AnswerHeld();
+  SpinEvents(300);
   EXPECT_FALSE(SleepBlocked());
   EXPECT_TRUE(login.locks[1].Released());
 }
