@@ -29,6 +29,9 @@ class CScript {
   // Loads a script file (loose, else from the script archive) and builds its
   // voice index. Failures are shown as script errors; false leaves no script.
   bool LoadScript(const char* path, tagSAVE_DATA* record, bool topScript);
+  // Whether LoadScript would read the script; a failure is shown as LoadScript
+  // shows it. The loaded script and the interpreter's state stay as they are.
+  bool ScriptLoads(const char* path);
   // Frees the script and clears the per-script state.
   void Reset();
   void FreeBuffers();
