@@ -426,8 +426,9 @@ class CScript {
   bool ReplayBacklogVoice(int index, int isEntry);
   // Entry (head - distance) as the backlog page; restore 1 brings its scene back.
   bool DrawBacklogPage(int distance, int restore);
-  // The jump back to the entry at distance d (false: its script is missing and
-  // the game is put back to `before`); sprites 30..79 get `groupVisible` back.
+  // The jump back to the entry at distance d (false: its script is missing or
+  // does not load, and the game is put back to `before`); sprites 30..79 get
+  // `groupVisible` back.
   bool JumpBackInBacklog(int32_t d, const bool* groupVisible, const tagSAVE_DATA& before);
 
   // ---- save files, special slots, quick save and load ----
