@@ -70,10 +70,10 @@ class Backlog : public MessageTest {
   }
   void At(int64_t fromNow, std::function<void()> f) { message_test::g_events.emplace(Clock() + fromNow, std::move(f)); }
   // The story run to its end (Ctrl passes every click wait) as scr\story.scr.
-  void RunStory() {
-    WriteScript("story", Story());
-    ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
-    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+  void RunStory(const std::string& name = "story") {
+    WriteScript(name, Story());
+    ASSERT_TRUE(script->LoadScript(("scr\\" + name + ".scr").c_str(), &SaveData, true));
+    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, name.c_str());
     HoldCtrl();
     ASSERT_EQ(Run(), 1);
     SetCtrlKeyHook(nullptr);
@@ -212,25 +212,28 @@ TEST_F(Backlog, TheJumpBackRestoresTheSceneValuesAndFlagsAndCutsTheRing) {
 }
 
 TEST_F(Backlog, AJumpToAMissingOrUnloadableScriptChangesNothing) {
+  const std::string longName(40, 'l');
+  enum Change { kGone, kEmpty, kNone };
   struct Case {
     const char* what;
-    bool empty;  // else gone
-    const char* error;
+    std::string script;
+    Change change;
+    std::string error;
   } cases[] = {
-      {"missing", false, "ファイルが存在しない scr\\story.scr"},
-      {"empty", true, "サイズがおかしい"},
+      {"missing", "story", kGone, "ファイルが存在しない scr\\story.scr"},
+      {"empty", "story", kEmpty, "サイズがおかしい"},
+      // An entry keeps 31 bytes of the name: no such script.
+      {"name cut", longName, kNone, "ファイルが存在しない scr\\" + longName.substr(0, 31) + ".scr"},
   };
   LogVoice = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SaveData.Reset();
     g_scriptErrors.clear();
-    RunStory();
-    const std::string path = dir.Path() + "/scr/story.scr";
-    if (c.empty)
-      std::filesystem::resize_file(path, 0);
-    else
-      std::filesystem::remove(path);
+    RunStory(c.script);
+    const std::string path = dir.Path() + "/scr/" + c.script + ".scr";
+    if (c.change == kEmpty) std::filesystem::resize_file(path, 0);
+    if (c.change == kGone) std::filesystem::remove(path);
     const std::string before(reinterpret_cast<const char*>(&SaveData), sizeof SaveData);
     const int32_t position = script->Position;
     At(100, [] { InputPressedMask |= INPUT_PAGE_UP; });  // LogCg brings the second scene in
