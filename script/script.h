@@ -39,6 +39,10 @@ class CScript {
   // blanks, line breaks and an opening quote, not past the token: the caller adds
   // its length. Returns the token's length.
   int ReadToken(char* buffer, int capacity);
+  // After an empty token: true at the end of the data. Short of it the token was
+  // a quoted "" (already stepped over) or a stray NUL byte, which is stepped over
+  // here, so every scan goes on to the real end.
+  bool EndOfDataAfterEmptyToken();
   // The byte at Position after stepping over CR and LF (counting lines); 0 at the end.
   uint8_t SkipLineBreaks();
   void CopySourceLine();
