@@ -29,6 +29,9 @@ class CScript {
   // Loads a script file (loose, else from the script archive) and builds its
   // voice index. Failures are shown as script errors; false leaves no script.
   bool LoadScript(const char* path, tagSAVE_DATA* record, bool topScript);
+  // Whether LoadScript would read the script; a failure is shown as LoadScript
+  // shows it. The loaded script and the interpreter's state stay as they are.
+  bool ScriptLoads(const char* path);
   // Frees the script and clears the per-script state.
   void Reset();
   void FreeBuffers();
@@ -430,8 +433,9 @@ class CScript {
   bool ReplayBacklogVoice(int index, int isEntry);
   // Entry (head - distance) as the backlog page; restore 1 brings its scene back.
   bool DrawBacklogPage(int distance, int restore);
-  // The jump back to the entry at distance d (false: its script is missing and
-  // the game is put back to `before`); sprites 30..79 get `groupVisible` back.
+  // The jump back to the entry at distance d (false: its script is missing or
+  // does not load, and the game is put back to `before`); sprites 30..79 get
+  // `groupVisible` back.
   bool JumpBackInBacklog(int32_t d, const bool* groupVisible, const tagSAVE_DATA& before);
 
   // ---- save files, special slots, quick save and load ----
