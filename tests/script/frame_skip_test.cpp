@@ -247,6 +247,8 @@ const LayerCase kLayerCases[] = {
     {"StillTiles", "spx_ tile -1 0 0 LOOP\r\n", false},
 };
 
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
+
 class FrameSkipLayerTest : public FrameSkipRuns, public ::testing::WithParamInterface<std::tuple<LayerCase, bool>> {};
 
 TEST_P(FrameSkipLayerTest, StaysWholeUnderChangesWithTheSkip) {
