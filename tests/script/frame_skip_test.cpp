@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "files/arc_file.h"
 #include "fixtures/bmp_writer.h"
@@ -30,10 +31,8 @@ std::string J(const char* utf8) { return Utf8ToSjis(utf8); }
 uint64_t FrameHash() {
   const uint32_t* f = Display ? Display->FrameBits() : nullptr;
   if (!f) return 0;
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  const auto* words = reinterpret_cast<const uint64_t*>(f);
-  for (size_t i = 0; i < size_t(SCREEN_WIDTH) * SCREEN_HEIGHT / 2; ++i) h = (h ^ words[i]) * 0x100000001B3ull + i;
-  return h;
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(f), size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4));
 }
 int g_presents = 0;
 uint64_t g_presented = 0;
@@ -156,13 +155,14 @@ class FrameSkipRuns : public MessageTest {
         << MakePsd(LayeredPsd({TestPicture(40, 100, 0xA0FF2080)}, false));
   }
 
-  // Keeps the walker going: made again when something released it, and back
-  // at the left edge once it has left the screen on the right.
+  // Keeps the walker going: made again (in the middle of the screen) when
+  // something released it, and back at the left edge once it has left the
+  // screen on the right.
   void Walk() {
     CDIBSprite& w = S(kWalker);
     if (!w.IsReady()) {
       if (!w.LoadImage("cg\\walker.psd", false)) return;
-      w.SetPos(-40, 360);
+      w.SetPos(300, 360);
     } else if (w.X() < SCREEN_WIDTH) {
       return;
     } else {
@@ -226,26 +226,39 @@ INSTANTIATE_TEST_SUITE_P(Modes, FrameSkipTest, ::testing::Bool(),
 // ---------------------------------------------------------------- layers not drawn texel for texel
 
 // A layer left standing scaled, in mosaic blocks, turned or tiled while the
-// walker crosses it, the text types and the return cursor blinks. The first
-// four are drawn so in GDI, all but the mosaic in Direct3D; each mode runs all.
-// A small layer leaves the changes elsewhere composed in their own place.
+// walker crosses it, the text types and the return cursor blinks, in the modes
+// that draw it so. A small layer leaves the changes elsewhere composed in
+// their own place.
+constexpr int kGdi = 1, kDirect3D = 2;
 struct LayerCase {
   const char* name;
   const char* lines;
   bool small;
+  int modes;
 };
 const LayerCase kLayerCases[] = {
-    {"ZoomedBackground", "zoom2 0 1.5 1.5 0\r\n", false},
+    {"ZoomedBackground", "zoom2 0 1.5 1.5 0\r\n", false, kGdi | kDirect3D},
     {"CharacterZoomedByItself",
-     "sp 2 chara FADE_SET\r\nposi 2 400 300\r\nzoom_set 2 1.7 1.3 10 OBJECT_CENTER\r\nzoom_wait 2\r\n", true},
-    {"CharacterShrunkUnderTheWindow", "sp 2 chara FADE_SET\r\nposi 2 600 380\r\nzoom2 2 0.5 0.75 0\r\n", true},
-    {"CharacterInMosaic", "sp 2 chara FADE_SET\r\nposi 2 500 330\r\nmosaic 1 MOSAIC_OUT\r\n", true},
-    {"TurnedBackground", "rotate_set 0 10 0 OBJECT_CENTER\r\n", false},
+     "sp 2 chara FADE_SET\r\nposi 2 400 300\r\nzoom_set 2 1.7 1.3 10 OBJECT_CENTER\r\nzoom_wait 2\r\n", true,
+     kGdi | kDirect3D},
+    {"CharacterShrunkUnderTheWindow", "sp 2 chara FADE_SET\r\nposi 2 600 380\r\nzoom2 2 0.5 0.75 0\r\n", true,
+     kGdi | kDirect3D},
+    {"CharacterInMosaic", "sp 2 chara FADE_SET\r\nposi 2 500 330\r\nmosaic 1 MOSAIC_OUT\r\n", true, kGdi},
+    {"TurnedBackground", "rotate_set 0 10 0 OBJECT_CENTER\r\n", false, kDirect3D},
     {"CharacterTurnedAllTheWayRound",
-     "sp 2 chara FADE_SET\r\nposi 2 500 330\r\nrotate_set 2 360 12 OBJECT_CENTER\r\nrotate_wait 2\r\n", true},
-    {"SlowlyDriftingTiles", "spx_ tile -1 0.25 0 LOOP\r\n", false},
-    {"StillTiles", "spx_ tile -1 0 0 LOOP\r\n", false},
+     "sp 2 chara FADE_SET\r\nposi 2 500 330\r\nrotate_set 2 360 12 OBJECT_CENTER\r\nrotate_wait 2\r\n", true,
+     kDirect3D},
+    {"SlowlyDriftingTiles", "spx_ tile -1 0.25 0 LOOP\r\n", false, kDirect3D},
+    {"StillTiles", "spx_ tile -1 0 0 LOOP\r\n", false, kDirect3D},
 };
+
+std::vector<std::tuple<LayerCase, bool>> LayerRuns() {
+  std::vector<std::tuple<LayerCase, bool>> runs;
+  for (const LayerCase& c : kLayerCases)
+    for (bool direct3d : {false, true})
+      if (c.modes & (direct3d ? kDirect3D : kGdi)) runs.emplace_back(c, direct3d);
+  return runs;
+}
 
 void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
@@ -256,7 +269,7 @@ TEST_P(FrameSkipLayerTest, StaysWholeUnderChangesWithTheSkip) {
   auto prepare = [this] {
     WritePictures();
     MessageSpeed = 24;  // three frames a character
-    ClickAt(1500);
+    ClickAt(1000);
   };
   auto play = [this, &c] {
     return RunText(std::string(kWindow0) + "bg1_ room\r\n" + c.lines + J("あいうえお") + "\r\nret\r\n");
@@ -272,7 +285,7 @@ TEST_P(FrameSkipLayerTest, StaysWholeUnderChangesWithTheSkip) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, FrameSkipLayerTest, ::testing::Combine(::testing::ValuesIn(kLayerCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Layers, FrameSkipLayerTest, ::testing::ValuesIn(LayerRuns()),
                          [](const ::testing::TestParamInfo<std::tuple<LayerCase, bool>>& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_Direct3D" : "_Gdi");
@@ -324,7 +337,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Each scene of the built demo, with the walker added, played by a player who
-// presses a key every 400 ms: the decide key and now and then Down (which
+// presses a key every 300 ms: the decide key and now and then Down (which
 // turns the page at a click wait and moves the highlight of a choice or the
 // title menu); Up once to open the backlog; the cancel key on the save and
 // load screen and in the backlog. The scene ends where it changes to another
@@ -358,7 +371,7 @@ class FrameSkipDemoTest : public FrameSkipRuns,
     images_ = std::move(images), sounds_ = std::move(sounds);
     MessageSpeed = 16;  // two frames a character
     ticks_ = 0;
-    nextTick_ = Clock() + 400;
+    nextTick_ = Clock() + 300;
     screenTicks_ = 0;
   }
 
@@ -379,7 +392,7 @@ class FrameSkipDemoTest : public FrameSkipRuns,
 
   void Press() {
     if (Clock() < nextTick_) return;
-    nextTick_ += 400;
+    nextTick_ += 300;
     ++ticks_;
     uint32_t key = INPUT_DECIDE;
     if (script->IsTitleMenuOpen()) {
