@@ -36,6 +36,10 @@ class CScript {
   // blanks, line breaks and an opening quote, not past the token: the caller adds
   // its length. Returns the token's length.
   int ReadToken(char* buffer, int capacity);
+  // After an empty token: true at the end of the data. Short of it the token was
+  // a quoted "" (already stepped over) or a stray NUL byte, which is stepped over
+  // here, so every scan goes on to the real end.
+  bool EndOfDataAfterEmptyToken();
   // The byte at Position after stepping over CR and LF (counting lines); 0 at the end.
   uint8_t SkipLineBreaks();
   void CopySourceLine();
@@ -340,11 +344,14 @@ class CScript {
   // ---- movies and MIDI ----
   int CmdMovie(const CommandArgs& args);
   int PlayMovie(const char* name);
+  // The frame timer's share of a playing movie while a menu, dialog or box
+  // holds its wait: the sound stays fed and each new picture is shown.
+  void FeedMovie();
   int CmdMidi(const CommandArgs& args);
   // Stops the MIDI music and lets its synthesiser go (at the end of the run).
   void ReleaseMidi();
   MidiPlayer* Midi = nullptr;         // made by the first midi that plays
-  bool MidiUnavailable = false;      // no soundfont: reported once, midi then does nothing
+  bool MidiUnavailable = false;      // no soundfont: reported once, midi then only checks its file
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.
@@ -522,6 +529,8 @@ class CScript {
   // alone, and the ticks seen while the current pump dispatches.
   void FrameTimerTick();
   void PumpSoundSteps();
+  // The frame pump after its dispatch: sound, pointer and Ctrl.
+  bool PumpFrameSteps();
   int PumpTicks = 0;
 
  private:
