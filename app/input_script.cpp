@@ -1,6 +1,7 @@
 #include "app/input_script.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -12,8 +13,12 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/paths.h"
 
 namespace {
 void Click(QWidget* w, Qt::MouseButton button, QPointF at) {
@@ -32,9 +37,15 @@ void ClickControl(QWidget* w, Qt::MouseButton button, QPointF at) {
 }
 
 void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  // A letter or digit carries its character, which a menu's accelerators and
+  // the edits read.
+  QString text;
+  if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+      ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)))
+    text = (modifiers & Qt::ShiftModifier) ? QString(QChar(key)) : QString(QChar(key)).toLower();
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(w, &release);
 }
 
@@ -55,8 +66,9 @@ void ClickNamed(QWidget* top, const std::string& name, Qt::MouseButton button) {
   ClickControl(w, button, w->rect().center());
 }
 
-// Keys and named controls go to the popup menu or modal dialog that is up, if
-// any; clicks at pixels always go to the main window.
+// Keys and named controls go to the popup menu, the modal dialog or the other
+// window of ours that is in front, if any; clicks at pixels always go to the
+// main window.
 void Play(QWidget* window, QWidget* modal, const std::string& event) {
   const size_t at = event.find('@');
   if (at == std::string::npos) return;
@@ -83,6 +95,41 @@ void Play(QWidget* window, QWidget* modal, const std::string& event) {
   }
   if (kind == "click" || kind == "rclick") Click(window, button, p);
 }
+
+void PlayNow(const QPointer<QWidget>& target, const std::string& event) {
+  if (!target) return;
+  QWidget* front = QApplication::activePopupWidget();
+  if (!front) front = QApplication::activeModalWidget();
+  if (!front && QApplication::activeWindow() != target) front = QApplication::activeWindow();
+  Play(target, front, event);
+}
+
+struct Step {
+  int ms;
+  std::string event;
+};
+
+// Plays steps[from..] with their times counted from now; an "after@FILE" step
+// holds the rest back until that file exists in the program's folder.
+void Schedule(QPointer<QWidget> target, std::shared_ptr<const std::vector<Step>> steps, size_t from) {
+  for (size_t i = from; i < steps->size() && target; ++i) {
+    const Step& step = (*steps)[i];
+    if (step.event.rfind("after@", 0) != 0) {
+      QTimer::singleShot(step.ms, target, [target, event = step.event] { PlayNow(target, event); });
+      continue;
+    }
+    const QString file = QString::fromStdString(ProgramFolder() + "/" + step.event.substr(6));
+    auto* poll = new QTimer(target);
+    QObject::connect(poll, &QTimer::timeout, poll, [target, steps, i, file, poll] {
+      if (!QFileInfo::exists(file)) return;
+      poll->deleteLater();
+      poll->stop();
+      Schedule(target, steps, i + 1);
+    });
+    QTimer::singleShot(step.ms, poll, [poll] { poll->start(20); });
+    return;
+  }
+}
 }  // namespace
 
 void InstallInputScriptFromEnvironment(QWidget* window) {
@@ -90,16 +137,11 @@ void InstallInputScriptFromEnvironment(QWidget* window) {
   if (!script || !*script) return;
   std::stringstream ss(script);
   std::string item;
-  QPointer<QWidget> target(window);
+  auto steps = std::make_shared<std::vector<Step>>();
   while (std::getline(ss, item, ',')) {
     const size_t colon = item.find(':');
     if (colon == std::string::npos) continue;
-    const int ms = std::atoi(item.substr(0, colon).c_str());
-    const std::string event = item.substr(colon + 1);
-    QTimer::singleShot(ms, window, [target, event] {
-      if (!target) return;
-      QWidget* front = QApplication::activePopupWidget();
-      Play(target, front ? front : QApplication::activeModalWidget(), event);
-    });
+    steps->push_back({std::atoi(item.substr(0, colon).c_str()), item.substr(colon + 1)});
   }
+  Schedule(QPointer<QWidget>(window), steps, 0);
 }

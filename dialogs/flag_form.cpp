@@ -72,6 +72,7 @@ TFlagForm::TFlagForm() {
   EdValue = new QLineEdit(dialog);
   EdValue->setReadOnly(true);
   BtOk = new QPushButton(QStringLiteral("OK"), dialog);
+  BtOk->setObjectName("BtOk");
   BtCancel = new QPushButton(QString::fromUtf8("キャンセル"), dialog);
 
   auto* top = new QHBoxLayout;

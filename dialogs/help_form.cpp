@@ -37,6 +37,7 @@ THelpForm::THelpForm() {
   Memo1->setFont(FixedPitchFont());
   Memo1->setPlainText(ReadHelpText());
   BtClose = new QPushButton(QString::fromUtf8("閉じる"), dialog);
+  BtClose->setObjectName("BtClose");
   BtClose->setDefault(true);
   QObject::connect(BtClose, &QPushButton::clicked, dialog, [this] { BtCloseClick(); });
   auto* buttons = new QHBoxLayout;

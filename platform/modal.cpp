@@ -29,12 +29,21 @@ void End(QWidget* w) {
     w->close();  // a popup menu: nothing chosen
 }
 
-// Hands the activation back to the owner of a modal window that closed.
-void ActivateOwner() {
+// A window of ours that takes the activation from the main window while it is
+// up: a box, a dialog (modal or not), a menu; not the main window itself.
+bool TakesActivation(const QWidget* w) {
+  if (!w->isWindow() || w == MainWindowWidget()) return false;
+  const Qt::WindowType type = w->windowType();
+  return w->isModal() || type == Qt::Dialog || type == Qt::Window || type == Qt::Popup;
+}
+
+// Hands the activation back to the window below one of ours that closed: the
+// modal window still up, else the main window.
+void ActivateBelow() {
   if (QApplication::activePopupWidget()) return;
-  QWidget* owner = QApplication::activeModalWidget();
-  if (!owner) owner = MainWindowWidget();
-  if (owner && owner->isVisible() && !owner->isActiveWindow()) owner->activateWindow();
+  QWidget* below = QApplication::activeModalWidget();
+  if (!below) below = MainWindowWidget();
+  if (below && below->isVisible() && !below->isActiveWindow()) below->activateWindow();
 }
 
 class ModalWatch : public QObject {
@@ -45,14 +54,16 @@ class ModalWatch : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
     auto* w = qobject_cast<QWidget*>(o);
-    if (!w || !IsModalWindow(w)) return false;
+    if (!w || !w->isWindow()) return false;
     if (e->type() == QEvent::Show) {
+      if (!IsModalWindow(w)) return false;
       Log(w);
       // Queued: the window's own loop starts after it is shown.
       if (g_ended) QMetaObject::invokeMethod(w, [p = QPointer<QWidget>(w)] { End(p); }, Qt::QueuedConnection);
-    } else if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
-      // Queued: the window leaves the modal stack after this event.
-      QMetaObject::invokeMethod(qApp, ActivateOwner, Qt::QueuedConnection);
+    } else if (TakesActivation(w) && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+      // Queued: the window leaves the modal stack and gives up the activation
+      // after this event.
+      QMetaObject::invokeMethod(qApp, ActivateBelow, Qt::QueuedConnection);
     }
     return false;
   }

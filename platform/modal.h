@@ -1,14 +1,16 @@
-// The program's modal windows: message boxes, dialogs, the file and font
-// choosers and the popup menu. Each runs a nested event loop.
+// The program's own windows above the main window: message boxes, dialogs,
+// the file and font choosers and the popup menu, each running a nested event
+// loop, and the modeless keyboard help and flag viewer.
 #pragma once
 
-// Watches every modal window from now on (call once, after the application
-// object exists):
-// - When one closes while the program is in front, its owner (the modal window
-//   below it, or the main window) is made the active window again. A window
-//   manager does that on most desktops; without one (a bare X server, a kiosk
-//   session, the offscreen platform) nothing would, and the game does not run
-//   while the main window is not active.
+// Watches every one of those windows from now on (call once, after the
+// application object exists):
+// - When one closes or hides while the program is in front, the window below
+//   it (the modal window still up, or the main window) is made the active
+//   window again. A window manager does that on most desktops; without one (a
+//   bare X server, a kiosk session, the offscreen platform) nothing would, and
+//   the game does not run while the main window is not active. Nothing is
+//   taken from another program in front.
 // - $KALENO_MODAL_LOG names a file that receives one line per modal window as
 //   it shows ("class<TAB>title", UTF-8), for whole-program tests.
 void WatchModalWindows();

@@ -1,12 +1,17 @@
-// Whole-program runs of the program's own modal windows without a window
-// manager (the offscreen platform hands the activation back to nobody): when
-// one closes, the game is in front again and its next statement runs.
+// Whole-program runs of the program's own windows, modal and modeless, without
+// a window manager (the offscreen platform hands the activation back to
+// nobody): when one closes, the game is in front again and its next statement
+// runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
 #include "platform/sjis.h"
+#include "script/save_data.h"
 
 namespace {
 std::string Psd(int w, int h, uint32_t argb, int frames) {
@@ -23,7 +28,8 @@ struct ModalCase {
   bool realBoxes;     // boxes and the script-error window shown, not logged
 };
 
-// Runs the case; the flag file written after the window shows the game went on.
+// Runs the case; F1100 in the flag file, written after the window, shows the
+// game went on.
 void RunModalCase(const ModalCase& c) {
   SCOPED_TRACE(c.name);
   GameFolder g(std::string("modal-") + c.name);
@@ -35,7 +41,13 @@ void RunModalCase(const ModalCase& c) {
   std::vector<std::string> env = {"KALENO_INPUT=" + c.input};
   if (c.realBoxes) env.push_back("KALENO_BOX_LOG=");
   const int pid = g.Start({"OpenDebugMode"}, "", false, env);
-  const bool wentOn = g.WaitForFile("Save000.dat", 15000);
+  bool wentOn = false;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !wentOn && std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    const std::string flags = g.Read("Save000.dat");
+    wentOn = flags.size() == sizeof(tagSAVE_DATA) && flags[offsetof(tagSAVE_DATA, Flags) + 1100] == 1;
+  }
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 10000), 0);
   EXPECT_TRUE(wentOn) << "the statement after the window did not run";
@@ -59,6 +71,22 @@ TEST(ModalRun, AfterABoxOrTheMenuTheNextStatementRuns) {
       {"question", ClickWait("「待つ」"), "2500:key@T,4000:key@Return,5500:click@512:300", true},
       {"system-error", "bg broken FADE_SET\r\n", "2500:key@Return,3500:key@Return,4500:key@Return", true},
       {"menu", ClickWait("「待つ」"), "2500:rclick@512:300,4000:key@Escape,5500:click@512:300", false},
+  };
+  for (const ModalCase& c : cases) RunModalCase(c);
+}
+
+// The keyboard help and the flag viewer stay open beside the game, which waits
+// while one of them is in front; closing it puts the game in front again. The
+// flag file written before the click wait tells the input that the game is
+// there.
+TEST(ModalRun, AfterAModelessWindowClosesTheNextStatementRuns) {
+  const std::string body = "F1101=1\r\nflag_update\r\n" + ClickWait("「待つ」");
+  const std::string ready = "0:after@Save000.dat,";
+  const ModalCase cases[] = {
+      // The menu's keyboard help, closed with Escape; the click ends the wait.
+      {"help", body, ready + "500:rclick@512:300,1500:key@K,2500:key@Escape,3500:click@512:300", false},
+      // The flag viewer (debug key F), closed with its OK button.
+      {"flags", body, ready + "500:key@F,1500:click@BtOk,2500:click@512:300", false},
   };
   for (const ModalCase& c : cases) RunModalCase(c);
 }
