@@ -374,9 +374,13 @@ void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int he
 
 void BlendScaled(uint32_t* dst, int dstPitch, const uint32_t* src, float x, float y, float sx, float sy,
                  float srcWidth, float srcHeight) {
-  if (sx == 0 || sy == 0) return;
-  int outW = static_cast<int>(srcWidth * sx);
-  int outH = static_cast<int>(srcHeight * sy);
+  // A mirrored or empty scale draws nothing, nor does a place that is no number
+  // or lies a billion pixels away; a size beyond that is cut, as the screen
+  // shows only its start.
+  constexpr float kFar = 1 << 30;
+  if (!(sx > 0) || !(sy > 0) || !(std::fabs(x) < kFar) || !(std::fabs(y) < kFar)) return;
+  int outW = static_cast<int>(std::min(srcWidth * sx, kFar));
+  int outH = static_cast<int>(std::min(srcHeight * sy, kFar));
   int px = static_cast<int>(x), py = static_cast<int>(y);
   int srcW = static_cast<int>(srcWidth), srcH = static_cast<int>(srcHeight);
   if (srcW <= 0 || srcH <= 0) return;
@@ -385,11 +389,11 @@ void BlendScaled(uint32_t* dst, int dstPitch, const uint32_t* src, float x, floa
     if (py + j < 0) j = -py;
     if (j >= outH || py + j >= SCREEN_HEIGHT) break;
     // Rounding of the float steps may land on the edge; stay inside the source.
-    int sr = std::min(static_cast<int>(static_cast<float>(j) / sy), srcH - 1);
+    int sr = static_cast<int>(std::min(static_cast<float>(j) / sy, static_cast<float>(srcH - 1)));
     const uint32_t* srow = src + sr * srcW;
     uint32_t* drow = dst + (py + j) * dstPitch;
     for (int i = px < 0 ? -px : 0; i < outW && px + i < SCREEN_WIDTH; ++i) {
-      int sc = std::min(static_cast<int>(static_cast<float>(i) * stepX), srcW - 1);
+      int sc = static_cast<int>(std::min(static_cast<float>(i) * stepX, static_cast<float>(srcW - 1)));
       uint32_t s = srow[sc];
       drow[px + i] = Mix(s, drow[px + i], s >> 24);
     }

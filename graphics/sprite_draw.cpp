@@ -282,7 +282,9 @@ bool CDIBSprite::StepDirect3D(bool advance) {
       y_ = AddFixed(y_, -h * 65536);
   } else if (tiling_ == LOOP_X) {
     // A carousel: after one copy's width it starts again from the centre.
-    int32_t d = static_cast<int32_t>(std::cos(theta) * w);
+    // An angle that is not finite has no cosine: no width to come round by.
+    const float c = std::cos(theta);
+    int32_t d = std::isfinite(c) ? static_cast<int32_t>(c * w) : 0;
     int32_t cx0 = 512 - w / 2, cy0 = 300 - h / 2;
     if ((vx_ < 0 && (x_ >> 16) <= cx0 - d) || (vx_ > 0 && (x_ >> 16) >= cx0 + d)) {
       x_ = cx0 * 65536;

@@ -305,10 +305,16 @@ void DrawMapped(const Target& t, const CTexture* tex, double sx, double sy, doub
   const double ax = c / sx, ay = -s / sy;  // texel steps per pixel to the right
   const double ex = cx + tx, ey = cy + ty;
   const int64_t limU = static_cast<int64_t>(w) << 16, limV = static_cast<int64_t>(h) << 16;
+  // The walk below is in 48.16 fixed point. Steps and starts that leave its
+  // range come only from absurd scales and places; those rows show nothing.
+  constexpr double kFar = 0x1p61;
+  const double span = X1 - X0;
+  if (!(std::fabs(ax) * 65536.0 * span < kFar) || !(std::fabs(ay) * 65536.0 * span < kFar)) return;
   const int64_t du = std::llround(ax * 65536.0), dv = std::llround(ay * 65536.0);
   for (int32_t Y = Y0; Y < Y1; ++Y) {
     double qx = X0 + 0.5 - ex, qy = Y + 0.5 - ey;
     double pu = (qx * c + qy * s + cx) / sx, pv = (-qx * s + qy * c + cy) / sy;
+    if (!(std::fabs(pu) * 65536.0 < kFar) || !(std::fabs(pv) * 65536.0 < kFar)) continue;
     int64_t U = std::llround(pu * 65536.0), V = std::llround(pv * 65536.0);
     uint32_t* dst = t.device->TargetRow(Y);
     for (int32_t X = X0; X < X1; ++X, U += du, V += dv) {

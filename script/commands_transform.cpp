@@ -79,7 +79,8 @@ float RecordedDriftSpeed(int32_t slot) {
 // speed, and two more.
 int64_t CarouselFrames(CDIBSprite& s) {
   const int64_t v = std::llabs(int64_t{s.VelocityX()});
-  const int64_t d = std::llabs(static_cast<int64_t>(std::cos(s.Angle() * kDegToRad) * s.Width()));
+  const float c = std::cos(s.Angle() * kDegToRad);
+  const int64_t d = std::isfinite(c) ? std::llabs(static_cast<int64_t>(c * s.Width())) : 0;
   return (v ? 2 * d * 65536 / v + 1 : 0) + 2;
 }
 }  // namespace

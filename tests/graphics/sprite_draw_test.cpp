@@ -1,5 +1,7 @@
 // A sprite's frame: motion, fades and animation, and how it lands in the frame
 // in either mode.
+#include <limits>
+
 #include "display_support.h"
 
 namespace {
@@ -192,6 +194,59 @@ TEST_P(SpriteDrawDirect3D, OrbitCirclesThePosition) {
   EXPECT_TRUE(Near(Px(90, 100), 0x0000C8, 1));
   Frame();  // 270 degrees: twenty up
   EXPECT_TRUE(Near(Px(100, 80), 0x0000C8, 1));
+}
+
+// Scales, turns and orbits no script would ask for (a save file can hold any
+// float) draw something sane or nothing, in whole and in partial frames.
+TEST_P(SpriteDraw, ExtremeScalesTurnsAndOrbitsDrawSafely) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float sx, sy, angle, orbitStep;
+    int32_t anchor, tiling;
+    int32_t x;
+    bool drawsNothing;  // else it may draw anything on the screen
+  };
+  const Case cases[] = {
+      {"NaN scale", nan, 1, 0, 0, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, true},
+      {"infinite scale", inf, inf, 0, 0, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, true},
+      {"huge scale", 1e30f, 1e30f, 0, 0, ScaleAnchor::OBJECT_UNDER, NOLOOP, 100, false},
+      {"huge scale about the screen", 1e30f, 3e38f, 0, 0, ScaleAnchor::DISPLAY_CENTER, NOLOOP, 100, false},
+      {"huge negative scale", -1e30f, 1e30f, 0, 0, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+      {"huge scale far away", 3e38f, 3e38f, 0, 0, ScaleAnchor::OBJECT_UNDER, NOLOOP, 30000, false},
+      {"tiny scale turned", 1e-30f, 1, 45, 0, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+      {"tiny scale turned, big", 1e-30f, 64, 45, 0, ScaleAnchor::DISPLAY_CENTER, NOLOOP, 100, false},
+      {"NaN turn", 1, 1, nan, 0, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+      {"huge turn", 1, 1, 1e30f, 0, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+      {"carousel with a NaN turn", 1, 1, nan, 0, ScaleAnchor::OBJECT_CENTER, LOOP_X, 100, false},
+      {"carousel with an infinite turn", 1, 1, inf, 0, ScaleAnchor::OBJECT_CENTER, LOOP_X, 100, false},
+      {"NaN orbit", 1, 1, 0, nan, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+      {"infinite orbit", 1, 1, 0, inf, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+      {"huge orbit", 2, 2, 30, 1e30f, ScaleAnchor::OBJECT_CENTER, NOLOOP, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDIBSprite& back = Box(0, SCREEN_WIDTH, SCREEN_HEIGHT, Argb(255, 0, 0, 40), false);
+    CDIBSprite& s = Gradient(12, 16, 16, false);
+    s.SetPos(c.x, 100);
+    s.SetScaleAnchor(c.anchor);
+    s.SetTiling(c.tiling);
+    s.SetVelocity(c.tiling == LOOP_X ? 65536 : 0, 0);
+    s.SetScale(c.sx, c.sy);
+    s.SetAngle(c.angle);
+    s.SetOrbit(c.orbitStep, 10);
+    s.SetOrbitRadius(30, 20);
+    ASSERT_TRUE(Frame());
+    // A frame in which only the sprite changes composes just around it.
+    s.SetPos(c.x + 1, 101);
+    ASSERT_TRUE(Frame());
+    if (c.drawsNothing) {
+      for (auto [x, y] : {std::pair{0, 0}, {108, 108}, {512, 300}, {1023, 599}})
+        EXPECT_EQ(Rgb(x, y), 40u) << x << "," << y;
+    }
+    s.Release();
+    back.Release();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SpriteDraw, ::testing::Bool(), DisplayModeName);

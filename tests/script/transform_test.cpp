@@ -189,6 +189,16 @@ TEST_F(TransformD3DTest, RotationTurnsTheSpritesInDirect3D) {
   EXPECT_EQ(SaveData.SlotAngle[2], 0);
 }
 
+// The smallest scale a script may give, turned: a line with no width, which
+// shows nothing and leaves the frame's arithmetic in range.
+TEST_F(TransformD3DTest, AVanishingScaleTurnedShowsNothing) {
+  RunText("bg1 room\r\nsp 2 chara FADE_SET\r\nposi 2 200 200\r\nzoom_set 2 1e-30 1 0 OBJECT_CENTER\r\n"
+          "rotate_set 2 45 0 OBJECT_CENTER");
+  EXPECT_EQ(Sprites[12]->ScaleX(), 1e-30f);
+  script->PresentFrame(1);
+  for (int d = 0; d < 16; ++d) EXPECT_EQ(Px(200 + d, 200 + d), kRoom) << d;
+}
+
 TEST_F(TransformD3DTest, ACarouselTurnsWhenItComesRoundAndEndsOnItsOwn) {
   Picture("wide", 800, 100, kChara);
   RunText("sp 2 wide FADE_SET");
