@@ -16,6 +16,7 @@
 #include "fixtures/wave_writer.h"
 #include "platform/audio.h"
 #include "platform/midi.h"
+#include "platform/module.h"
 #include "platform/video.h"
 #include "tools/moviegen/movie_writer.h"
 
@@ -130,6 +131,7 @@ TEST(MidiFile, OnlyWholeStandardMidiFilesPass) {
 // The note is rendered inside the mix: loud while it is held, silent after its
 // release has faded; a second file replaces the first.
 TEST(MidiPlayer, TheNoteIsMixedWhileItPlays) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
   AudioDevice* device = AudioDevice::Create(nullptr);
   ASSERT_NE(device, nullptr);
@@ -169,4 +171,31 @@ TEST(MidiPlayer, AMissingSoundFontIsNamed) {
   EXPECT_FALSE(FindSoundFont(&font, &reason));
   EXPECT_NE(reason.find("/nonexistent/gm.sf2"), std::string::npos);
   unsetenv("KALENO_SOUNDFONT");
+}
+
+// The synthesiser's module is looked for only in the module folder: one that is
+// missing there, or a file there that is no module of ours, is named, and asked
+// again gives the same answer.
+TEST(MidiPlayer, AMissingOrForeignModuleIsNamed) {
+  ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  AudioDevice* device = AudioDevice::Create(nullptr);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->CreatePrimaryBuffer(DSBCAPS_PRIMARYBUFFER));
+  ASSERT_TRUE(device->SetPrimaryFormat(2, 44100, 16));
+  std::string font, error;
+  ASSERT_TRUE(FindSoundFont(&font, &error)) << error;
+  TempDir empty("midi-no-module"), foreign("midi-foreign-module");
+  WriteBytes(foreign.Path() + "/kaleno_midi.so", "not a shared object");
+  for (const std::string& folder : {empty.Path(), foreign.Path(), empty.Path()}) {
+    SetModuleFolder(folder);
+    error.clear();
+    EXPECT_EQ(MidiPlayer::Create(device, font, &error), nullptr) << folder;
+    EXPECT_NE(error.find("MIDI"), std::string::npos) << error;
+    EXPECT_NE(error.find(folder + "/kaleno_midi.so"), std::string::npos) << error;
+  }
+  SetModuleFolder(KALENO_MODULE_DIR);
+  MidiPlayer* midi = MidiPlayer::Create(device, font, &error);
+  EXPECT_NE(midi, nullptr) << error;
+  delete midi;
+  device->Release();
 }

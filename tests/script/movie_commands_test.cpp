@@ -12,6 +12,7 @@
 #include "fixtures/midi_writer.h"
 #include "graphics/movie.h"
 #include "platform/midi.h"
+#include "platform/module.h"
 #include "script/sound_commands_support.h"
 #include "tools/moviegen/movie_writer.h"
 
@@ -73,6 +74,7 @@ class MovieCommands : public SoundCommandTest {
     g_buttonHeldBefore = false;
     SetClockHook(Now, Sleep);
     SetLeftButtonHook(ButtonDown);
+    SetModuleFolder(KALENO_MODULE_DIR);
     OpenDisplay();
   }
   void TearDown() override {
@@ -80,6 +82,7 @@ class MovieCommands : public SoundCommandTest {
     script->ReleaseMidi();
     SetLeftButtonHook(nullptr);
     unsetenv("KALENO_SOUNDFONT");
+    SetModuleFolder(KALENO_MODULE_DIR);
     SoundCommandTest::TearDown();
   }
 
@@ -279,5 +282,19 @@ TEST_F(MovieCommands, AMissingSoundFontIsReportedOnce) {
   ASSERT_EQ(g_scriptErrors.size(), 1u);
   EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
   EXPECT_NE(g_scriptErrors[0].source.find("none.sf2"), std::string::npos);
+  EXPECT_EQ(script->Midi, nullptr);
+}
+
+// An installation without the synthesiser's module loses its MIDI music, not its
+// game: told once, like a missing soundfont.
+TEST_F(MovieCommands, AMissingMidiModuleIsReportedOnce) {
+  OpenDevice();
+  SetModuleFolder(dir.Path());
+  WriteBytes(dir.Path() + "/song.mid", OneNoteMidi());
+  EXPECT_EQ(RunText("midi song\r\nmidi song\r\nA=1\r\n"), 1);
+  EXPECT_EQ(Var('A'), 1);
+  ASSERT_EQ(g_scriptErrors.size(), 1u);
+  EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+  EXPECT_NE(g_scriptErrors[0].source.find("kaleno_midi.so"), std::string::npos) << g_scriptErrors[0].source;
   EXPECT_EQ(script->Midi, nullptr);
 }
