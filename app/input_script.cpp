@@ -55,7 +55,8 @@ void ClickNamed(QWidget* top, const std::string& name, Qt::MouseButton button) {
   ClickControl(w, button, w->rect().center());
 }
 
-// Keys and named controls go to the modal dialog that is up, if any; clicks at
+// Keys go to an open popup menu first, as the keyboard is grabbed by it; keys
+// and named controls then go to the modal dialog that is up, if any; clicks at
 // pixels always go to the main window.
 void Play(QWidget* window, QWidget* modal, const std::string& event) {
   const size_t at = event.find('@');
@@ -63,7 +64,8 @@ void Play(QWidget* window, QWidget* modal, const std::string& event) {
   const std::string kind = event.substr(0, at), arg = event.substr(at + 1);
   if (kind == "key") {
     QKeySequence seq = QKeySequence::fromString(QString::fromStdString(arg));
-    QWidget* to = !modal ? window : modal->focusWidget() ? modal->focusWidget() : modal;
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to) to = !modal ? window : modal->focusWidget() ? modal->focusWidget() : modal;
     if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown)
       std::fprintf(stderr, "KALENO_INPUT: no key %s\n", arg.c_str());
     else

@@ -344,11 +344,14 @@ class CScript {
   // ---- movies and MIDI ----
   int CmdMovie(const CommandArgs& args);
   int PlayMovie(const char* name);
+  // The frame timer's share of a playing movie while a menu, dialog or box
+  // holds its wait: the sound stays fed and each new picture is shown.
+  void FeedMovie();
   int CmdMidi(const CommandArgs& args);
   // Stops the MIDI music and lets its synthesiser go (at the end of the run).
   void ReleaseMidi();
   MidiPlayer* Midi = nullptr;         // made by the first midi that plays
-  bool MidiUnavailable = false;      // no soundfont: reported once, midi then does nothing
+  bool MidiUnavailable = false;      // no soundfont: reported once, midi then only checks its file
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.
@@ -526,6 +529,8 @@ class CScript {
   // alone, and the ticks seen while the current pump dispatches.
   void FrameTimerTick();
   void PumpSoundSteps();
+  // The frame pump after its dispatch: sound, pointer and Ctrl.
+  bool PumpFrameSteps();
   int PumpTicks = 0;
 
  private:
