@@ -352,6 +352,7 @@ class CScript {
   void ReleaseMidi();
   MidiPlayer* Midi = nullptr;         // made by the first midi that plays
   bool MidiUnavailable = false;      // no soundfont: reported once, midi then only checks its file
+  bool MovieUnavailable = false;     // no movie player: reported once, a movie then only ends the sound
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.

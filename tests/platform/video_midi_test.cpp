@@ -33,6 +33,7 @@ constexpr int W = 64, H = 40;
 }  // namespace
 
 TEST(VideoFile, PicturesFollowTheClockStretchedAndTheSoundComesAlong) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   TempDir dir("video-clip");
   MovieRecipe r = FlatColourMovie({0xFF0000, 0x0000FF}, 25);
   r.toneHz = 440;
@@ -65,6 +66,7 @@ TEST(VideoFile, PicturesFollowTheClockStretchedAndTheSoundComesAlong) {
 }
 
 TEST(VideoFile, ASoundOnlyFileHasNoPictures) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   TempDir dir("video-sound");
   MovieRecipe r;
   r.frames = 0;
@@ -86,6 +88,7 @@ TEST(VideoFile, ASoundOnlyFileHasNoPictures) {
 // empty file, a folder, a playlist naming another file and a relative path all
 // fail at once with a reason; a ':' in the path is only a character.
 TEST(VideoFile, RefusesWhatIsNotAPlainMovieFile) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   TempDir dir("video-refused");
   const std::string d = dir.Path();
   std::mt19937 random(7);

@@ -357,3 +357,30 @@ TEST_F(MovieCommands, AMissingMidiModuleIsReportedOnce) {
   EXPECT_NE(g_scriptErrors[0].source.find("kaleno_midi.so"), std::string::npos) << g_scriptErrors[0].source;
   EXPECT_EQ(script->Midi, nullptr);
 }
+
+// An installation without the movie player's module loses its movies, not its
+// game: the first movie is reported (in either behaviour) and ends the sound as a
+// movie does, the next passes in silence, and the script goes on at once.
+TEST_F(MovieCommands, AMissingMovieModuleIsReportedOnce) {
+  OpenDevice();
+  SetModuleFolder(dir.Path());
+  WriteTone("bgm_a", 1.0, 0.02, true);
+  WriteRedBlue();
+  for (int behaviour : {1, 2}) {
+    MoviePlay = behaviour;
+    script->MovieUnavailable = false;
+    g_scriptErrors.clear();
+    SaveData.Vars[0] = 0;
+    ASSERT_EQ(RunText("bgm1 bgm_a\r\n"), 1);
+    const int64_t took = Timed("movie clip\r\nbgm1 bgm_a\r\nmovie clip\r\nA=2\r\n");
+    EXPECT_LT(took, 500) << behaviour;
+    EXPECT_EQ(Var('A'), 2) << behaviour;
+    ASSERT_EQ(g_scriptErrors.size(), 1u) << behaviour;
+    EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+    EXPECT_EQ(g_scriptErrors[0].line, 11330);
+    EXPECT_NE(g_scriptErrors[0].source.find("kaleno_video.so"), std::string::npos) << g_scriptErrors[0].source;
+    EXPECT_EQ(std::string(SaveData.BgmName), "") << behaviour;
+    EXPECT_FALSE(Ch(CHANNEL_BGM).IsPlaying()) << behaviour;
+    EXPECT_EQ(MoviePlayer, nullptr);
+  }
+}
