@@ -281,7 +281,21 @@ void ReloadLayerImage(int sprite, const char* path) {
 TOptionForm::TOptionForm() {
   dialog = new OkOnlyDialog(MainWindowWidget());
   dialog->setWindowTitle(U("詳細設定"));
-  Build();
+  // The pages are filled when the form is first needed: most sessions never
+  // open it, and laying out fourteen pages is a good part of a start.
+  PageControl = new QTabWidget(dialog);
+  PageControl->setObjectName("PageControl");
+  PageControl->setUsesScrollButtons(false);
+  BtOk = new QPushButton(U("OK"), dialog);
+  BtOk->setObjectName("BtOk");
+  BtOk->setDefault(true);
+  QObject::connect(BtOk, &QPushButton::clicked, dialog, [this] { BtOkClick(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BtOk);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(PageControl);
+  layout->addLayout(buttons);
   Timer1 = new QTimer(dialog);
   Timer1->setInterval(17);
   QObject::connect(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
@@ -289,12 +303,14 @@ TOptionForm::TOptionForm() {
 }
 TOptionForm::~TOptionForm() { delete dialog; }
 
-QWidget* TOptionForm::Control(const char* name) const { return dialog->findChild<QWidget*>(QLatin1String(name)); }
+QWidget* TOptionForm::Control(const char* name) const {
+  const_cast<TOptionForm*>(this)->Build();
+  return dialog->findChild<QWidget*>(QLatin1String(name));
+}
 
 void TOptionForm::Build() {
-  PageControl = new QTabWidget(dialog);
-  PageControl->setObjectName("PageControl");
-  PageControl->setUsesScrollButtons(false);
+  if (built_) return;
+  built_ = true;
   QVBoxLayout* pages[PAGE_COUNT];
   for (int p = 0; p < PAGE_COUNT; ++p) {
     auto* page = new QWidget;
@@ -458,17 +474,6 @@ void TOptionForm::Build() {
   for (const char* g : {"GBoxMovie", "GBoxFPS"}) pages[TsSystem]->addWidget(Control(g));
 
   for (QVBoxLayout* p : pages) p->addStretch();
-
-  BtOk = new QPushButton(U("OK"), dialog);
-  BtOk->setObjectName("BtOk");
-  BtOk->setDefault(true);
-  QObject::connect(BtOk, &QPushButton::clicked, dialog, [this] { BtOkClick(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtOk);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(PageControl);
-  layout->addLayout(buttons);
   PageControl->setCurrentIndex(TsMessage);
 }
 
@@ -483,6 +488,7 @@ bool TOptionForm::ShowModal() {
 bool TOptionForm::IsActive() const { return dialog && dialog->isVisible() && dialog->isActiveWindow(); }
 
 void TOptionForm::FormShow() {
+  Build();
   SignalHold hold(dialog);
   const bool full = Host.IsFullScreen();
   // Settings the form corrects before it shows them.
@@ -766,6 +772,7 @@ void TOptionForm::CBoxWheelDefChange() {
 }
 
 void TOptionForm::BtOkClick() {
+  Build();
   DisplayPage = PageControl->currentIndex();
   FontRim = Find<QComboBox>("CBoxFontRim")->currentIndex();
   for (const SliderRow& r : kSliders)

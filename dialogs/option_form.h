@@ -69,7 +69,10 @@ class TOptionForm {
   int EditCharaVolume[20] = {};
 
  private:
+  // Fills the pages, once: the first time a control is asked for, the form
+  // shown or OK taken.
   void Build();
+  bool built_ = false;
   int lastCharaVoice_ = 0;
 };
 
