@@ -82,6 +82,7 @@ void CopyWhole(char* cell, size_t size, const std::string& text) {
 }  // namespace
 
 void TMainForm::MnNowLineClick() {
+  EnsureDialogForms();
   if (!DebugForm) return;
   TDebugForm& f = *DebugForm;
   const tagSAVE_DATA& r = LiveRecord();
@@ -117,11 +118,14 @@ void TMainForm::MnEditorClick() {
 }
 
 void TMainForm::MnFlagClick() {
+  EnsureDialogForms();
   if (FlagForm) FlagForm->Show();
 }
 
 void TMainForm::MnJumpClick() {
-  if (!DebugMode || !JumpForm || !JumpForm->ShowModal()) return;
+  if (!DebugMode) return;
+  EnsureDialogForms();
+  if (!JumpForm || !JumpForm->ShowModal()) return;
   const std::string text = JumpForm->Text();
   int32_t n = 0;
   if (!text.empty() && !ParseWholeNumber(text, n)) {
