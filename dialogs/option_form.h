@@ -70,6 +70,9 @@ class TOptionForm {
 
  private:
   void Build();
+  // The main window takes the focus back before the game goes on, as the
+  // owner of a closed modal dialog does.
+  void GiveFocusBack();
   int lastCharaVoice_ = 0;
 };
 
