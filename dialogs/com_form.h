@@ -1,5 +1,5 @@
 // The comment of a save, "コメントの入力": at most 56 Shift-JIS bytes, whole
-// characters, no backslash. Characters the code page cannot hold, and
+// characters, no backslash (nor the yen sign, its byte). Characters the code page cannot hold, and
 // half-width katakana (their bytes read as lead bytes), are refused with a
 // note in the dialog.
 #pragma once

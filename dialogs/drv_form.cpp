@@ -74,7 +74,6 @@ std::string TDrvForm::SelectedRoot() const {
 
 std::string TDrvForm::ShowModalForRoot() {
   FormShow();
-  if (CBox->count() == 0) return {};
   dialog->exec();
   return SelectedRoot();
 }

@@ -22,15 +22,24 @@ size_t IndexOf(const std::vector<BoxLine>& boxes, const std::string& text) {
     if (boxes[i].text == text) return i;
   return boxes.size();
 }
+
+// OK of the drive dialog, pressed every second from the start: presses before
+// the dialog is up find no such control and do nothing.
+std::string DriveDialogOk() {
+  std::string input = "KALENO_INPUT=";
+  for (int s = 1; s <= 30; ++s) input += (s > 1 ? "," : "") + std::to_string(s * 1000) + ":click@BtOk";
+  return input;
+}
 }  // namespace
 
 // Outside debug mode with no data files, start-up reports the missing archives in
-// order and stops at the sound archive; the window then idles until closed, and
-// that close neither asks nor writes anything.
+// order and stops at the sound archive (the drive dialog, with no disc to offer,
+// is left with OK); the window then idles until closed, and that close neither
+// asks nor writes anything.
 TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
   GameFolder g("startup-order");
   g.Write("scr/_Open.scr", "");
-  int pid = g.Start();
+  int pid = g.Start({}, "", false, {DriveDialogOk()});
   ASSERT_TRUE(WaitForBoxes(g, 3));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto boxes = g.Boxes();
@@ -52,6 +61,20 @@ TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
   EXPECT_EQ(g.Boxes().size(), boxes.size());
   EXPECT_FALSE(g.Exists("kaleno.ini"));
   EXPECT_FALSE(g.Exists("SaveXXX.dat"));
+}
+
+// Without "wav.dat" the drive dialog is shown even on a machine without a disc:
+// start-up waits in it, and the sound archive's message comes only after OK.
+TEST(Startup, WithoutTheSoundArchiveTheDriveDialogWaits) {
+  GameFolder g("startup-drive");
+  g.Write("scr/_Open.scr", "");
+  int pid = g.Start();
+  ASSERT_TRUE(WaitForBoxes(g, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto boxes = g.Boxes();
+  EXPECT_EQ(boxes.size(), 2u) << boxes.back().text;
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
 }
 
 TEST(Startup, SecondInstanceOfEitherProgramEndsAtOnceWithCode1) {
