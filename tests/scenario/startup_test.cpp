@@ -40,7 +40,11 @@ TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
   GameFolder g("startup-order");
   g.Write("scr/_Open.scr", "");
   int pid = g.Start({}, "", false, {DriveDialogOk()});
-  ASSERT_TRUE(WaitForBoxes(g, 3));
+  if (!WaitForBoxes(g, 3)) {
+    kill(pid, SIGKILL);
+    WaitProgram(pid, 10000);
+    FAIL() << "no third box";
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto boxes = g.Boxes();
   size_t scr = IndexOf(boxes, "データファイルが読めません\\nscr.dat");
