@@ -42,7 +42,7 @@ void InstallPopupHookFromEnvironment() {
     std::string line;
     for (const PopupEntry& e : entries) {
       if (!line.empty()) line += '|';
-      line += e.separator ? std::string("-") : e.caption + (e.enabled ? "" : "(off)");
+      line += e.separator ? std::string("-") : e.caption + (e.enabled ? "" : "(off)") + (e.checked ? "(checked)" : "");
     }
     scripted->Log(line);
     const std::string* want = scripted->Next();
