@@ -72,13 +72,20 @@ TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
 TEST(Startup, WithoutTheSoundArchiveTheDriveDialogWaits) {
   GameFolder g("startup-drive");
   g.Write("scr/_Open.scr", "");
-  int pid = g.Start();
-  ASSERT_TRUE(WaitForBoxes(g, 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  auto boxes = g.Boxes();
-  EXPECT_EQ(boxes.size(), 2u) << boxes.back().text;
+  int pid = g.Start({}, "", false, {"KALENO_MODAL_LOG=" + g.Path() + "/modal.log"});
+  bool shown = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!shown && std::chrono::steady_clock::now() < end) {
+    shown = g.Read("modal.log").find("ドライブの設定") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto boxes = g.Boxes();
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  EXPECT_TRUE(shown) << g.Read("modal.log");
+  ASSERT_EQ(boxes.size(), 2u) << "the sound archive is not reported while the dialog is up";
+  EXPECT_EQ(boxes[1].text, "データファイルが読めません\\ncg.dat");
 }
 
 TEST(Startup, SecondInstanceOfEitherProgramEndsAtOnceWithCode1) {
