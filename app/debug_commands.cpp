@@ -34,25 +34,21 @@ std::string NowLine() {
   return Cell(LiveRecord().ScriptName, sizeof LiveRecord().ScriptName) + line;
 }
 
-// The speaker's name and the page's lines, one a line.
+// The line-feed-terminated pieces of the speaker's name and the page text
+// (one text, the name first), without their line feeds; what follows the last
+// line feed is not a line yet.
 std::vector<std::string> PageLines() {
   std::vector<std::string> lines;
   if (!Script) return lines;
-  auto split = [&lines](const char* text) {
-    if (!text) return;
-    std::string piece;
-    for (const char* p = text; *p; ++p) {
-      if (*p == '\n') {
-        lines.push_back(piece);
-        piece.clear();
-      } else if (*p != '\r') {
-        piece += *p;
-      }
+  std::string piece;
+  for (const char* p = Script->GetPageText(); *p; ++p) {
+    if (*p == '\n') {
+      lines.push_back(piece);
+      piece.clear();
+    } else if (*p != '\r') {
+      piece += *p;
     }
-    if (!piece.empty()) lines.push_back(piece);
-  };
-  split(Script->SpeakerName);
-  split(Script->PageText);
+  }
   return lines;
 }
 

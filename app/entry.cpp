@@ -16,6 +16,7 @@
 #include "files/mutex.h"
 #include "platform/awake.h"
 #include "platform/boxes.h"
+#include "platform/modal.h"
 #include "platform/popup.h"
 #include "platform/paths.h"
 
@@ -41,6 +42,7 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   app.setQuitOnLastWindowClosed(true);
   InstallBoxHookFromEnvironment();
   InstallPopupHookFromEnvironment();
+  WatchModalWindows();
 
   // SIGTERM, SIGINT and SIGHUP end the session (a logout, a service manager,
   // Ctrl+C): nobody is there to answer the quit question.

@@ -55,17 +55,15 @@ void ClickNamed(QWidget* top, const std::string& name, Qt::MouseButton button) {
   ClickControl(w, button, w->rect().center());
 }
 
-// Keys go to an open popup menu first, as the keyboard is grabbed by it; keys
-// and named controls then go to the modal dialog that is up, if any; clicks at
-// pixels always go to the main window.
+// Keys and named controls go to the popup menu or modal dialog that is up, if
+// any; clicks at pixels always go to the main window.
 void Play(QWidget* window, QWidget* modal, const std::string& event) {
   const size_t at = event.find('@');
   if (at == std::string::npos) return;
   const std::string kind = event.substr(0, at), arg = event.substr(at + 1);
   if (kind == "key") {
     QKeySequence seq = QKeySequence::fromString(QString::fromStdString(arg));
-    QWidget* to = QApplication::activePopupWidget();
-    if (!to) to = !modal ? window : modal->focusWidget() ? modal->focusWidget() : modal;
+    QWidget* to = !modal ? window : modal->focusWidget() ? modal->focusWidget() : modal;
     if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown)
       std::fprintf(stderr, "KALENO_INPUT: no key %s\n", arg.c_str());
     else
@@ -99,7 +97,9 @@ void InstallInputScriptFromEnvironment(QWidget* window) {
     const int ms = std::atoi(item.substr(0, colon).c_str());
     const std::string event = item.substr(colon + 1);
     QTimer::singleShot(ms, window, [target, event] {
-      if (target) Play(target, QApplication::activeModalWidget(), event);
+      if (!target) return;
+      QWidget* front = QApplication::activePopupWidget();
+      Play(target, front ? front : QApplication::activeModalWidget(), event);
     });
   }
 }

@@ -3,7 +3,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -43,6 +46,9 @@
 TOptionForm* OptionForm = nullptr;
 
 namespace {
+// How long the dialog waits after OK for the main window to have the focus again.
+constexpr int kFocusBackMs = 500;
+
 // The pages, in the page control's order (DisplayPage counts hidden ones too).
 enum Page { TsMessage, TsNovel, TsKoukan, TsSkip, TsAuto, TsSelect, TsWindow, TsSound, TsSound2, TsSave, TsUi,
             TsBackLog, TsOther, TsSystem, PAGE_COUNT };
@@ -483,7 +489,23 @@ void TOptionForm::Timer1Timer() {
 
 bool TOptionForm::ShowModal() {
   FormShow();
-  return dialog->exec() == QDialog::Accepted;
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  GiveFocusBack();
+  return ok;
+}
+
+void TOptionForm::GiveFocusBack() {
+  QWidget* main = MainWindowWidget();
+  if (!main || !main->isVisible() || main->isActiveWindow()) return;
+  // A window manager grants focus when it gets round to it; the waits treat a
+  // main window without focus as left for another program and reset their marks.
+  main->activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!main->isActiveWindow() && waited.elapsed() < kFocusBackMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QThread::msleep(5);
+  }
 }
 bool TOptionForm::IsActive() const { return dialog && dialog->isVisible() && dialog->isActiveWindow(); }
 
@@ -815,11 +837,14 @@ void TOptionForm::BtOkClick() {
   if (WindowBlack || DebugBackgroundOff) {
     for (int s : {SPRITE_PLATE, SPRITE_WINDOW, 91, 83}) ClearLayerImage(s);
   } else {
+    // Read as the message window reads them: ".bmp" before ".psd".
     char path[PARAMETER_SIZE + 16];
-    PicturePath(path, sizeof path, SaveData.NamePlateDef.Picture, ".psd");
-    ReloadLayerImage(SPRITE_PLATE, path);
-    PicturePath(path, sizeof path, SaveData.ActiveWindow.Picture, ".psd");
-    ReloadLayerImage(SPRITE_WINDOW, path);
+    if (Script) {
+      Script->WindowPicturePath(SaveData.NamePlateDef.Picture, path, sizeof path, false);
+      ReloadLayerImage(SPRITE_PLATE, path);
+      Script->WindowPicturePath(SaveData.ActiveWindow.Picture, path, sizeof path, false);
+      ReloadLayerImage(SPRITE_WINDOW, path);
+    }
     ReloadLayerImage(91, "cg\\_WinLogNam.psd");
     ReloadLayerImage(83, "cg\\_WinLog.psd");
   }

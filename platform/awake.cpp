@@ -1,14 +1,19 @@
 #include "platform/awake.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QString>
+#include <QThreadPool>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -77,3 +82,54 @@ void ReleaseScreenSaver() {
 }
 
 bool ScreenSaverInhibited() { return g_inhibited; }
+
+namespace {
+const char* const kLoginService = "org.freedesktop.login1";
+const char* const kLoginPath = "/org/freedesktop/login1";
+const char* const kLoginInterface = "org.freedesktop.login1.Manager";
+
+// The lock is the descriptor the login manager hands out: held while open.
+// The request runs on a pool thread from start to end (connecting to the system
+// bus takes milliseconds that start-up should not spend), so nothing depends on
+// which event loop the game's thread happens to be running; the three values
+// below are shared with it.
+std::mutex g_sleepMutex;
+QDBusUnixFileDescriptor g_sleepLock;
+bool g_sleepWanted = false;
+bool g_sleepAsking = false;
+
+QDBusUnixFileDescriptor AskForSleepLock(const QString& who, const QString& why) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) return {};
+  QDBusMessage m = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface, "Inhibit");
+  m << QStringLiteral("sleep") << who << why << QStringLiteral("block");
+  QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(m, QDBus::Block, 5000);
+  // No login manager, or it refused: nothing to hold.
+  return reply.isValid() ? reply.value() : QDBusUnixFileDescriptor();
+}
+}  // namespace
+
+void BlockSleep(const char* whoUtf8, const char* whyUtf8) {
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
+  g_sleepWanted = true;
+  if (g_sleepLock.isValid() || g_sleepAsking || !QCoreApplication::instance()) return;
+  g_sleepAsking = true;
+  QThreadPool::globalInstance()->start([who = QString::fromUtf8(whoUtf8), why = QString::fromUtf8(whyUtf8)] {
+    QDBusUnixFileDescriptor lock = AskForSleepLock(who, why);
+    std::lock_guard<std::mutex> hold(g_sleepMutex);
+    g_sleepAsking = false;
+    // Given back meanwhile: the descriptor closes as `lock` goes.
+    if (g_sleepWanted) g_sleepLock = lock;
+  });
+}
+
+void AllowSleep() {
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
+  g_sleepWanted = false;
+  g_sleepLock = QDBusUnixFileDescriptor();
+}
+
+bool SleepBlocked() {
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
+  return g_sleepLock.isValid();
+}

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QString>
 
+#include "platform/modal.h"
 #include "platform/qt_host.h"
 #include "platform/scripted_answers.h"
 
@@ -16,6 +17,7 @@ void SetPopupHook(PopupHook hook) { g_hook = std::move(hook); }
 
 int ShowPopupMenu(const std::vector<PopupEntry>& entries) {
   if (g_hook) return g_hook(entries);
+  if (ModalWindowsEnded()) return -1;
   QMenu menu(MainWindowWidget());
   std::vector<QAction*> actions;
   for (const PopupEntry& e : entries) {
@@ -42,7 +44,11 @@ void InstallPopupHookFromEnvironment() {
     std::string line;
     for (const PopupEntry& e : entries) {
       if (!line.empty()) line += '|';
-      line += e.separator ? std::string("-") : e.caption + (e.enabled ? "" : "(off)");
+      if (e.separator) {
+        line += '-';
+        continue;
+      }
+      line += e.caption + (e.enabled ? "" : "(off)") + (e.checked ? "(checked)" : "");
     }
     scripted->Log(line);
     const std::string* want = scripted->Next();

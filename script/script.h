@@ -29,6 +29,9 @@ class CScript {
   // Loads a script file (loose, else from the script archive) and builds its
   // voice index. Failures are shown as script errors; false leaves no script.
   bool LoadScript(const char* path, tagSAVE_DATA* record, bool topScript);
+  // Whether LoadScript would read the script; a failure is shown as LoadScript
+  // shows it. The loaded script and the interpreter's state stay as they are.
+  bool ScriptLoads(const char* path);
   // Frees the script and clears the per-script state.
   void Reset();
   void FreeBuffers();
@@ -375,6 +378,10 @@ class CScript {
   int CmdNovel(const CommandArgs& args);           // novel_on, novel_off: n = {on}
   // The active window becomes the novel window (novel mode) or window 0.
   void SelectWindowGeometry();
+  // The path of a window or name-plate picture: "cg\<name>.bmp" when it exists,
+  // else "cg\<name>.psd", asked with the missing-file message when `report`.
+  // False when neither exists.
+  bool WindowPicturePath(const char* name, char* path, int size, bool report);
   void DrawWindowFrame();
   // show 1 draws the plate for SpeakerName; 0 removes it and forgets the name.
   void DrawNamePlate(int show, uint32_t colour);
@@ -431,8 +438,9 @@ class CScript {
   bool ReplayBacklogVoice(int index, int isEntry);
   // Entry (head - distance) as the backlog page; restore 1 brings its scene back.
   bool DrawBacklogPage(int distance, int restore);
-  // The jump back to the entry at distance d (false: its script is missing and
-  // the game is put back to `before`); sprites 30..79 get `groupVisible` back.
+  // The jump back to the entry at distance d (false: its script is missing or
+  // does not load, and the game is put back to `before`); sprites 30..79 get
+  // `groupVisible` back.
   bool JumpBackInBacklog(int32_t d, const bool* groupVisible, const tagSAVE_DATA& before);
 
   // ---- save files, special slots, quick save and load ----
