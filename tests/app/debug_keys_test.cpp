@@ -213,8 +213,9 @@ TEST_F(DebugKeys, EachKeyActsInDebugModeAndDoesNothingOutsideIt) {
          JumpForm->BtOk->click();
        }},
       {Qt::Key_N, "N skips to the next script", skip, "line 32000 fast-forward Save600.dat"},
-      {Qt::Key_F, "F shows the flag viewer", [] { return std::string(FlagForm->dialog->isVisible() ? "flags" : ""); },
-       "flags"},
+      // The dialog forms are made when the first is wanted.
+      {Qt::Key_F, "F shows the flag viewer",
+       [] { return std::string(FlagForm && FlagForm->dialog->isVisible() ? "flags" : ""); }, "flags"},
       {Qt::Key_M, "M turns the extras on", [] { return std::to_string(DebugExtrasAllOn); }, "1"},
       {Qt::Key_B, "B hides the background", [&] { return std::to_string(FramePixel(500, 100)); }, "0"},
       {Qt::Key_E, "E opens the script at the line in the editor",
@@ -247,7 +248,7 @@ TEST_F(DebugKeys, EachKeyActsInDebugModeAndDoesNothingOutsideIt) {
       pressed = true;
       EXPECT_EQ(r.seen(), debug ? r.inDebug : before);
       // Back to the page for the next key.
-      if (FlagForm->dialog->isVisible()) FlagForm->BtOkClick();
+      if (FlagForm && FlagForm->dialog->isVisible()) FlagForm->BtOkClick();
       if (Script->FastForward) Script->FastForward = 0;
       DebugSkipToLine = 0;
       fs::remove(dir.Path() + "/Save600.dat");
