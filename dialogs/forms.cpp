@@ -15,7 +15,6 @@ bool HostShowComForm(char* comment, size_t size) {
 }
 
 // A viewer or a jump text that was never made has nothing to refresh or clear.
-
 void HostRefreshFlagViewer() {
   if (FlagForm) FlagForm->RequestRefresh();
 }
