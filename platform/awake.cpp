@@ -9,10 +9,23 @@
 #include <QDBusUnixFileDescriptor>
 #include <QString>
 #include <QThreadPool>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
+// The address the bus libraries read as "no bus" (GLib by name, libdbus as an
+// address it cannot reach), instead of trying to launch one.
+const char* const kNoBus = "disabled:";
+
+bool SessionBusKnownAbsent() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address && std::strcmp(address, kNoBus) == 0;
+}
+
 const char* const kService = "org.freedesktop.ScreenSaver";
 const char* const kPath = "/org/freedesktop/ScreenSaver";
 const char* const kInterface = "org.freedesktop.ScreenSaver";
@@ -28,7 +41,19 @@ void SendUninhibit(uint32_t cookie) {
 }
 }  // namespace
 
+void MarkSessionBusAbsentWhenNone() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    struct stat st;
+    if (stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  }
+  // Launching a bus means forking the whole program, on every start.
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
+}
+
 void InhibitScreenSaver(const char* appNameUtf8, const char* reasonUtf8) {
+  if (SessionBusKnownAbsent()) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   g_released = false;
