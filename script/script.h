@@ -539,6 +539,9 @@ class CScript {
   bool EffectCancelTestClickFirst();
   // The same without the click.
   bool EffectCancelTestNoClick();
+  // Every gallery picture writes the flag file again: a failure is told once
+  // in the interpreter's life, which is the program's run.
+  bool flagFileFailureShown_ = false;
 };
 
 extern CScript* Script;

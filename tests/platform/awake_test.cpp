@@ -72,16 +72,40 @@ std::string StartPrivateBus(pid_t* pid) {
   close(out[0]);
   return address;
 }
+
+// The session bus's address is read once a process, by whichever library first
+// asks for a bus (the MIDI synthesiser does too), so the private bus is started
+// and named before the first test of the program runs.
+class PrivateSessionBus : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    bool wanted = false;
+    for (int i = 0; i < tests.total_test_suite_count(); ++i)
+      wanted = wanted || (std::string(tests.GetTestSuite(i)->name()) == "ScreenSaver" &&
+                          tests.GetTestSuite(i)->test_to_run_count() > 0);
+    if (!wanted) return;
+    address = StartPrivateBus(&pid);
+    if (!address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  }
+  void TearDown() override {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  std::string address;
+  pid_t pid = -1;
+};
+PrivateSessionBus* const g_bus =
+    static_cast<PrivateSessionBus*>(::testing::AddGlobalTestEnvironment(new PrivateSessionBus));
 }  // namespace
 
 TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EnsureQtApp();
-  pid_t bus = -1;
-  const std::string address = StartPrivateBus(&bus);
+  const std::string& address = g_bus->address;
   ASSERT_FALSE(address.empty()) << "dbus-daemon (tools/install-deps) did not start";
   QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), "awake-test");
   ASSERT_TRUE(connection.isConnected());
-  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 
   // No service yet: the answer is an error and nothing is held.
   InhibitScreenSaver("kaleno", "test");
@@ -103,8 +127,8 @@ TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EXPECT_EQ(fake.releasedCookie, 77u);
   EXPECT_FALSE(ScreenSaverInhibited());
 
+  connection.unregisterObject("/org/freedesktop/ScreenSaver");
+  connection.unregisterService("org.freedesktop.ScreenSaver");
   QDBusConnection::disconnectFromBus("awake-test");
-  kill(bus, SIGTERM);
-  waitpid(bus, nullptr, 0);
 }
 
