@@ -48,13 +48,6 @@ class Choices : public MessageTest {
       script->MouseY = y;
     });
   }
-  // Errors other than the not-yet-built slot files.
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> out;
-    for (const std::string& m : Messages())
-      if (m.find("未実装の機能") == std::string::npos) out.push_back(m);
-    return out;
-  }
   struct {
     uint8_t selectSelected = SelectSelected;
   } saved;
@@ -91,7 +84,7 @@ TEST_F(Choices, PlaceholdersKeepTheNumberingAndTheLayoutFollowsTheCount) {
     EXPECT_EQ(script->ChoiceOrdinal, 0);
     // Every sprite of the choice is gone.
     for (int i = 130; i <= 179; ++i) EXPECT_EQ(S(i).Bitmap(), nullptr) << i;
-    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
   }
 }
 

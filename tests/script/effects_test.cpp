@@ -363,10 +363,14 @@ TEST_P(EffectsTest, AWipeThatCannotRunStillEndsOnTheNewBackground) {
   }
 }
 
-// GDI with the novel dim: the new pixels of the wipe are dimmed like the frame
+// The novel dim darkens GDI frames only.
+class GdiEffectsTest : public EffectsTest {};
+INSTANTIATE_TEST_SUITE_P(Modes, GdiEffectsTest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Gdi"; });
+
+// With the novel dim the new pixels of the wipe are dimmed like the frame
 // around them, and the background loaded afterwards keeps its own pixels.
-TEST_P(EffectsTest, TheWipeMatchesTheNovelDimWithoutDimmingThePictureTwice) {
-  if (Direct3D()) GTEST_SKIP() << "the novel dim darkens GDI frames only";
+TEST_P(GdiEffectsTest, TheWipeMatchesTheNovelDimWithoutDimmingThePictureTwice) {
   Picture("newbg", NewBackground());
   Picture("rule", Rule(SCREEN_WIDTH, SCREEN_HEIGHT));
   MmxEnabled = 1;
