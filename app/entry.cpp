@@ -15,6 +15,7 @@
 #include "dialogs/forms.h"
 #include "files/mutex.h"
 #include "platform/boxes.h"
+#include "platform/modal.h"
 #include "platform/popup.h"
 #include "platform/paths.h"
 
@@ -39,6 +40,7 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   app.setQuitOnLastWindowClosed(true);
   InstallBoxHookFromEnvironment();
   InstallPopupHookFromEnvironment();
+  WatchModalWindows();
 
   // SIGTERM, SIGINT and SIGHUP end the session (a logout, a service manager,
   // Ctrl+C): nobody is there to answer the quit question.

@@ -55,8 +55,8 @@ void ClickNamed(QWidget* top, const std::string& name, Qt::MouseButton button) {
   ClickControl(w, button, w->rect().center());
 }
 
-// Keys and named controls go to the modal dialog that is up, if any; clicks at
-// pixels always go to the main window.
+// Keys and named controls go to the popup menu or modal dialog that is up, if
+// any; clicks at pixels always go to the main window.
 void Play(QWidget* window, QWidget* modal, const std::string& event) {
   const size_t at = event.find('@');
   if (at == std::string::npos) return;
@@ -97,7 +97,9 @@ void InstallInputScriptFromEnvironment(QWidget* window) {
     const int ms = std::atoi(item.substr(0, colon).c_str());
     const std::string event = item.substr(colon + 1);
     QTimer::singleShot(ms, window, [target, event] {
-      if (target) Play(target, QApplication::activeModalWidget(), event);
+      if (!target) return;
+      QWidget* front = QApplication::activePopupWidget();
+      Play(target, front ? front : QApplication::activeModalWidget(), event);
     });
   }
 }

@@ -9,7 +9,7 @@ class QWidget;
 // click does not move the pointer), "click@NAME" (the middle of the control of
 // that object name, given focus as a click gives it; a tab page through its
 // tab) or "key@NAME" (a Qt key name such as Return, Escape, Down, PgUp, F2,
-// with modifiers as in Shift+F2). While a modal dialog is up, keys go to its
-// focused control and names are looked up in it; otherwise both go to the
-// main window. Nothing without the variable.
+// with modifiers as in Shift+F2). While the popup menu or a modal dialog is
+// up, keys go to it (a dialog's focused control) and names are looked up in
+// it; otherwise both go to the main window. Nothing without the variable.
 void InstallInputScriptFromEnvironment(QWidget* window);

@@ -22,6 +22,7 @@
 #include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
@@ -211,6 +212,7 @@ void TMainForm::InitializeGame() {
     Close();
     return;
   }
+  WMPowerBroadcast();
   if (DisplayRefresh < 0) PickFullScreenMode();
   if (windowed == 0) SwitchDisplayMode(false, true);
   SetCaption(Direct3DMode ? SJ("カレノ　") : SJ("カレノ GDI"));
@@ -349,15 +351,16 @@ void TMainForm::EndSession() {
   // stop or a quit everything is kept already.
   if (!Terminating && mainLoopStarted_) SaveQuitFiles(false);
   Terminating = 1;
-  // Nobody is left to answer a box: boxes and dialogs up now are dismissed
-  // (their loops end when this returns), then the window closes.
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->isModal()) w->close();
+  // Nobody is left to answer: boxes, dialogs and the menu up now are
+  // dismissed (their loops end when this returns), and any the statement
+  // still opens ends at once; then the window closes.
+  EndModalWindows();
   Close();
 }
 
 void TMainForm::FormDestroy() {
   ReleaseScreenSaver();
+  AllowSleep();
   RestoreDesktopMode();
   delete Script;
   Script = nullptr;
@@ -439,6 +442,13 @@ void TMainForm::AppActivate() {
 void TMainForm::AppDeactivate() {
   if (!MnWindowChecked) SwitchDisplayMode(true, false);
   if (Script) Script->ActivationNotice = 0;
+}
+
+void TMainForm::WMPowerBroadcast() {
+  if (Direct3DMode)
+    BlockSleep(ProgramBaseName().c_str(), "このゲームはスリープ（スタンバイ）にできません。ゲームを終了して下さい。");
+  else
+    AllowSleep();
 }
 
 void TMainForm::ResumeDisplay() {

@@ -96,6 +96,11 @@ class TMainForm : public TMainFormState {
   // another program is in front.
   void AppActivate();
   void AppDeactivate();
+  // The answer to a suspension: refused while the Direct3D path draws, allowed
+  // otherwise. The login manager holds the refusal and does not ask the
+  // program when someone suspends, so this states the answer ahead of time
+  // (at start-up, once the drawing path is known) and shows no box.
+  void WMPowerBroadcast();
   // The window-mode mark of the (never shown) main menu: window mode is chosen.
   bool MnWindowChecked = true;
 

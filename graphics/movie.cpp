@@ -44,22 +44,28 @@ int64_t CDSMovie::Clock() const {
   return FrameCapture ? capturedFrames_ * 1000 / 60 : TickCount64() - start_;
 }
 
-bool CDSMovie::Update() {
-  if (!open_) return false;
-  const int64_t now = Clock();
-  if (file_.HasVideo() && file_.PictureAt(now, picture_.data())) havePicture_ = true;
-  if (queue_) {
-    const uint32_t lead = uint32_t(int64_t(audio_->OutputRate()) * kAudioLeadMs / 1000);
-    samples_.resize(size_t(kAudioChunk) * 2);
-    while (queue_->Queued() < lead && !file_.AudioEnded()) {
-      const uint32_t n = file_.ReadAudio(samples_.data(), kAudioChunk);
-      if (n == 0) break;
-      queue_->Write(samples_.data(), n);
-    }
+bool CDSMovie::Update(bool newPictureOnly) {
+  if (!open_ || updating_) return false;
+  updating_ = true;
+  bool newPicture = false;
+  if (file_.HasVideo() && file_.PictureAt(Clock(), picture_.data())) havePicture_ = newPicture = true;
+  FeedSound();
+  const bool present = havePicture_ && Display && (newPicture || !newPictureOnly);
+  const bool presented = present && Display->PresentPicture(picture_.data());
+  if (presented && FrameCapture) ++capturedFrames_;
+  updating_ = false;
+  return presented;
+}
+
+void CDSMovie::FeedSound() {
+  if (!queue_) return;
+  const uint32_t lead = uint32_t(int64_t(audio_->OutputRate()) * kAudioLeadMs / 1000);
+  samples_.resize(size_t(kAudioChunk) * 2);
+  while (queue_->Queued() < lead && !file_.AudioEnded()) {
+    const uint32_t n = file_.ReadAudio(samples_.data(), kAudioChunk);
+    if (n == 0) break;
+    queue_->Write(samples_.data(), n);
   }
-  if (!havePicture_ || !Display || !Display->PresentPicture(picture_.data())) return false;
-  if (FrameCapture) ++capturedFrames_;
-  return true;
 }
 
 bool CDSMovie::IsFinished() {

@@ -28,8 +28,12 @@ class CDSMovie {
   // letterbox itself; 0 when the movie has no pictures.
   int PlaceWindow(const RECT* rect);
   // Presents the picture due now and keeps the sound fed; false when no picture
-  // was presented (the caller then waits a frame's time itself).
-  bool Update();
+  // was presented (the caller then waits a frame's time itself). With
+  // `newPictureOnly` a picture already presented is not presented again, so
+  // a caller that does not pace itself by the frames (a timer) adds no frames.
+  bool Update(bool newPictureOnly = false);
+  // Keeps the sound fed without presenting anything.
+  void FeedSound();
   // Every picture has had its time and every sample has been played.
   bool IsFinished();
   void Stop();
@@ -47,6 +51,8 @@ class CDSMovie {
   int64_t start_ = 0;
   int64_t capturedFrames_ = 0;
   bool havePicture_ = false;
+  // Set inside Update: a frame wait may dispatch the timer that feeds us.
+  bool updating_ = false;
   std::vector<uint32_t> picture_;
   std::vector<int16_t> samples_;
   std::string error_;

@@ -1,10 +1,13 @@
 #include "platform/awake.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QString>
+#include <QThreadPool>
 
 namespace {
 const char* const kService = "org.freedesktop.ScreenSaver";
@@ -51,3 +54,57 @@ void ReleaseScreenSaver() {
 }
 
 bool ScreenSaverInhibited() { return g_inhibited; }
+
+namespace {
+const char* const kLoginService = "org.freedesktop.login1";
+const char* const kLoginPath = "/org/freedesktop/login1";
+const char* const kLoginInterface = "org.freedesktop.login1.Manager";
+
+// The lock is the descriptor the login manager hands out: held while open.
+QDBusUnixFileDescriptor g_sleepLock;
+bool g_sleepWanted = false;
+bool g_sleepAsking = false;
+
+// On the game's thread, once the connection is made: asks for the lock.
+void AskForSleepLock(const QString& who, const QString& why) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!g_sleepWanted || !bus.isConnected()) {
+    g_sleepAsking = false;
+    return;
+  }
+  QDBusMessage m = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface, "Inhibit");
+  m << QStringLiteral("sleep") << who << why << QStringLiteral("block");
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, 5000));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
+    QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
+    w->deleteLater();
+    g_sleepAsking = false;
+    // No login manager, or it refused: nothing to do. Given back meanwhile:
+    // the descriptor closes with the reply.
+    if (reply.isError() || !g_sleepWanted) return;
+    g_sleepLock = reply.value();
+  });
+}
+}  // namespace
+
+void BlockSleep(const char* whoUtf8, const char* whyUtf8) {
+  g_sleepWanted = true;
+  if (g_sleepLock.isValid() || g_sleepAsking || !QCoreApplication::instance()) return;
+  g_sleepAsking = true;
+  // Connecting to the system bus takes milliseconds that start-up should not
+  // spend: a pool thread connects, the request goes out from the game's thread
+  // and its answer arrives through the event loop.
+  QThreadPool::globalInstance()->start([who = QString::fromUtf8(whoUtf8), why = QString::fromUtf8(whyUtf8)] {
+    QDBusConnection::systemBus();
+    // Gone when the program is ending (it waits for this thread first).
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [who, why] { AskForSleepLock(who, why); }, Qt::QueuedConnection);
+  });
+}
+
+void AllowSleep() {
+  g_sleepWanted = false;
+  g_sleepLock = QDBusUnixFileDescriptor();
+}
+
+bool SleepBlocked() { return g_sleepLock.isValid(); }

@@ -10,3 +10,14 @@ void InhibitScreenSaver(const char* appNameUtf8, const char* reasonUtf8);
 void ReleaseScreenSaver();
 // The service has granted an inhibit that is still held.
 bool ScreenSaverInhibited();
+
+// Refuses suspension while held: a "block" inhibitor lock on "sleep" from the
+// login manager (org.freedesktop.login1) on the system bus. The login manager
+// refuses a suspension itself and does not ask the program, so there is no
+// moment to tell the player; `whyUtf8` is what it shows to whoever asked.
+// Returns at once; where no bus or no login manager answers, nothing is done.
+void BlockSleep(const char* whoUtf8, const char* whyUtf8);
+// Gives the lock back (also one still being asked for).
+void AllowSleep();
+// The login manager has granted a lock that is still held.
+bool SleepBlocked();

@@ -1,5 +1,6 @@
 #include "platform/boxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/modal.h"
 #include "platform/qt_host.h"
 #include "platform/scripted_answers.h"
 #include "platform/sjis.h"
@@ -59,6 +61,20 @@ int ShowMessageBox(BoxOwner owner, const char* textSjis, const char* captionSjis
   if (g_hook) return g_hook(rec);
   if (!QApplication::instance()) return DefaultBoxAnswer(type);
 
+  // The interface is Japanese whatever the desktop's language: the buttons
+  // say what they say on a Japanese system.
+  struct B { QMessageBox::StandardButton qt; int id; const char* text; };
+  const B yes{QMessageBox::Yes, IDYES, "はい(&Y)"}, no{QMessageBox::No, IDNO, "いいえ(&N)"},
+      ok{QMessageBox::Ok, IDOK, "OK"}, cancel{QMessageBox::Cancel, IDCANCEL, "キャンセル"};
+  std::vector<B> buttons;
+  switch (type & 0xF) {
+    case MB_YESNO: buttons = {yes, no}; break;
+    case MB_YESNOCANCEL: buttons = {yes, no, cancel}; break;
+    case MB_OKCANCEL: buttons = {ok, cancel}; break;
+    default: buttons = {ok}; break;
+  }
+  // After the session has ended nobody answers: the Escape answer at once.
+  if (ModalWindowsEnded()) return buttons.back().id;
   QWidget* parent = owner == BoxOwner::MainWindow ? g_mainWindow.data() : nullptr;
   QMessageBox box(parent);
   box.setWindowTitle(QString::fromStdString(rec.caption));
@@ -70,19 +86,10 @@ int ShowMessageBox(BoxOwner owner, const char* textSjis, const char* captionSjis
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
   }
-  struct B { QMessageBox::StandardButton qt; int id; };
-  std::vector<B> buttons;
-  switch (type & 0xF) {
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_YESNOCANCEL:
-      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-      break;
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-  }
   QMessageBox::StandardButtons set;
   for (auto& b : buttons) set |= b.qt;
   box.setStandardButtons(set);
+  for (auto& b : buttons) box.button(b.qt)->setText(QString::fromUtf8(b.text));
   size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
   box.setDefaultButton(buttons[def].qt);
   // Escape answers like the close box of the Windows box: Cancel, No, or OK.

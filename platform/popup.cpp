@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QString>
 
+#include "platform/modal.h"
 #include "platform/qt_host.h"
 #include "platform/scripted_answers.h"
 
@@ -16,6 +17,7 @@ void SetPopupHook(PopupHook hook) { g_hook = std::move(hook); }
 
 int ShowPopupMenu(const std::vector<PopupEntry>& entries) {
   if (g_hook) return g_hook(entries);
+  if (ModalWindowsEnded()) return -1;
   QMenu menu(MainWindowWidget());
   std::vector<QAction*> actions;
   for (const PopupEntry& e : entries) {

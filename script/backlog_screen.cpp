@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/bitmap.h"
 #include "graphics/sprite.h"
 #include "graphics/text.h"
 #include "files/read_list.h"
@@ -193,7 +194,8 @@ bool CScript::DrawBacklogPage(int distance, int restore) {
       y -= int64_t{30} * EstimateLines(older, w[8]);
       if (y <= 30) break;
       DrawTextInto(text, target, older, 2, 24, 30, w[8], GeometrySum(w[9], 1), 193, int32_t(y));
-      if (o.Speaker[0]) DrawTextInto(text, target, SJ("【"), 2, 24, 30, 1, 1, 169, int32_t(y));
+      // Two columns: alone in its last column the bracket would wrap out of its one line.
+      if (o.Speaker[0]) DrawTextInto(text, target, SJ("【"), 2, 24, 30, 2, 1, 169, int32_t(y));
     }
   }
   if (text) text->Release();
@@ -325,7 +327,13 @@ bool CScript::RunBacklogScreen() {
   DrawBacklogPage(1, 0);
 
   static bool groupVisible[SPRITE_WINDOW_GROUP_LAST - SPRITE_WINDOW_GROUP_FIRST + 1];
-  for (int i = SPRITE_CHOICE_FIRST; i <= SPRITE_CHOICE_LAST; ++i) ShowWindowSprite(i, false);
+  static bool choiceVisible[SPRITE_CHOICE_LAST - SPRITE_CHOICE_FIRST + 1];
+  // The return cursor's sprite becomes the dim layer.
+  const bool hadCursor = WindowSpriteHasPicture(SPRITE_RETURN_CURSOR);
+  for (int i = SPRITE_CHOICE_FIRST; i <= SPRITE_CHOICE_LAST; ++i) {
+    choiceVisible[i - SPRITE_CHOICE_FIRST] = WindowSpriteVisible(i);
+    ShowWindowSprite(i, false);
+  }
   for (int i = SPRITE_WINDOW_GROUP_FIRST; i <= SPRITE_WINDOW_GROUP_LAST; ++i) {
     groupVisible[i - SPRITE_WINDOW_GROUP_FIRST] = WindowSpriteVisible(i);
     ShowWindowSprite(i, false);
@@ -335,6 +343,8 @@ bool CScript::RunBacklogScreen() {
   std::fill(std::begin(pressed), std::end(pressed), TickCount64());
   int lastHovered = -2;
   if (CDIBSprite* dim = WindowSprite(kDim); dim && dim->CreateBox(1024, 600, 1, true, false)) {
+    // A Direct3D page starts clear whatever the box is made as.
+    if (dim->Bitmap()) dim->Bitmap()->Fill(0xFF000000u, 0);
     dim->SetHasAlpha(true);
     dim->SetPos(0, 0);
     dim->SetAlpha(std::clamp(255 - LogLumi, 0, 255));
@@ -343,7 +353,7 @@ bool CScript::RunBacklogScreen() {
   InputPressedMask = InputHeldMask = 0;
 
   bool result = false;
-  bool jump = false;
+  bool jump = false, refused = false;
   auto draw = [&] {
     DrawBacklogPage(d, 0);
     lastHovered = -2;
@@ -474,6 +484,7 @@ bool CScript::RunBacklogScreen() {
     }
     if (jump) {
       result = JumpBackInBacklog(d, groupVisible, *before);
+      refused = !result;
       break;
     }
   }
@@ -482,18 +493,28 @@ bool CScript::RunBacklogScreen() {
   BacklogOpen = 0;
   RestoreHistoryItems();
   ReleaseRange(kScreenFirst, kScreenLast);
-  FastForward = 0;
   LastChoiceLoadRequest = QuickSaveRequest = QuickLoadRequest = 0;
   for (int slot = 0; slot < SLOT_COUNT; ++slot)
     if (CDIBSprite* s = WindowSprite(SlotToObject(slot))) {
       s->SetBrightness(r.SlotBrightness[slot]);
       s->SetAlpha(r.SlotAlpha[slot]);
     }
+  // The press that chose the way out is used up: still held, it would start a
+  // window drag in the wait, whose release counts as a click.
+  ClearInputBits(INPUT_DECIDE, false);
+  if (DebugBackgroundOff) ShowWindowSprite(0, false);
+  if (refused) {
+    // The wait goes on as it was: its choices, plate, voice and cursor stay.
+    for (int i = SPRITE_CHOICE_FIRST; i <= SPRITE_CHOICE_LAST; ++i)
+      ShowWindowSprite(i, choiceVisible[i - SPRITE_CHOICE_FIRST]);
+    if (hadCursor) UpdateReturnCursor();
+    return false;
+  }
+  FastForward = 0;
   for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
     if (Channels[i]) Channels[i]->Release();
   DrawNamePlate(0, TEXT_WHITE);
   ShowSpeakerFace(r.VoiceName);
-  if (DebugBackgroundOff) ShowWindowSprite(0, false);
   ReleaseWindowSprite(48);
   ReleaseWindowSprite(49);
   return result;
@@ -502,12 +523,13 @@ bool CScript::RunBacklogScreen() {
 bool CScript::JumpBackInBacklog(int32_t d, const bool* groupVisible, const tagSAVE_DATA& before) {
   tagSAVE_DATA& r = *Record;
   tagBACKLOG_ENTRY& e = EntryAt(r, d);
-  // A message whose script cannot be read is not jumped to: nothing changes.
+  // A message whose script is missing or does not load is not jumped to:
+  // nothing changes.
   char path[sizeof e.ScriptName + 16];
   char name[sizeof e.ScriptName + 1] = {};
   std::memcpy(name, e.ScriptName, sizeof e.ScriptName);
   std::snprintf(path, sizeof path, "scr\\%s.scr", name);
-  if (!NameStaysInFolder(name) || !DataFileExists(path, false)) {
+  if (!NameStaysInFolder(name) || !DataFileExists(path, false) || !ScriptLoads(path)) {
     r = before;
     if (LogCg) {
       for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) ReloadSlotSprite(slot, true);

@@ -142,39 +142,43 @@ void CScript::BuildChoiceDisplay(int pictures) {
     }
     const int32_t x2 = Clamp32(int64_t{c[0]} + c[4] - 350);
     const int32_t y2 = Clamp32(int64_t{first} + int64_t{k} * step + c[11]);
+    // The marks below stand beside the window picture, and without it all the same.
+    CDIBSprite* window = WindowSprite(kWindowPicture + k);
     char path[PARAMETER_SIZE + 16];
     PicturePath(path, sizeof path, Record->ChoiceWindowPicture, ".bmp");
-    if (!DataFileExists(path, true)) {
+    bool found = DataFileExists(path, true);
+    if (!found) {
       PicturePath(path, sizeof path, Record->ChoiceWindowPicture, ".psd");
-      if (!DataFileExists(path, false)) continue;
+      found = DataFileExists(path, false);
     }
-    if (!LoadPicture(kWindowPicture + k, path)) continue;
-    CDIBSprite* window = WindowSprite(kWindowPicture + k);
-    window->SetPos(x2, y2);
-    window->StopAnimation(true);
-    window->SetFrame(0);
-    window->SetAlpha(255);
-    if (Direct3DMode) {
-      if (window->Width() > 0) sx = static_cast<float>((len / 2) * 28) / static_cast<float>(window->Width());
-      window->SetScale(sx, 1.0f);
-      if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
-        CDIBSprite* left = WindowSprite(kLeftEnd + k);
-        left->SetPos(static_cast<int32_t>(512.0f - sx * 350.0f - static_cast<float>(left->Width()) + 1.0f), y2);
+    if (found && LoadPicture(kWindowPicture + k, path)) {
+      window->SetPos(x2, y2);
+      window->StopAnimation(true);
+      window->SetFrame(0);
+      window->SetAlpha(255);
+      if (Direct3DMode) {
+        if (window->Width() > 0) sx = static_cast<float>((len / 2) * 28) / static_cast<float>(window->Width());
+        window->SetScale(sx, 1.0f);
+        if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
+          CDIBSprite* left = WindowSprite(kLeftEnd + k);
+          left->SetPos(static_cast<int32_t>(512.0f - sx * 350.0f - static_cast<float>(left->Width()) + 1.0f), y2);
+        }
+        if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
+          WindowSprite(kRightEnd + k)->SetPos(static_cast<int32_t>(sx * 350.0f + 512.0f), y2);
+      } else {
+        if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
+          CDIBSprite* left = WindowSprite(kLeftEnd + k);
+          left->SetPos(Clamp32(int64_t{x2} - left->Width()), y2);
+        }
+        if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
+          WindowSprite(kRightEnd + k)->SetPos(Clamp32(int64_t{x2} + window->Width()), y2);
       }
-      if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
-        WindowSprite(kRightEnd + k)->SetPos(static_cast<int32_t>(sx * 350.0f + 512.0f), y2);
-    } else {
-      if (LoadPicture(kLeftEnd + k, "cg\\_WinSelL.psd")) {
-        CDIBSprite* left = WindowSprite(kLeftEnd + k);
-        left->SetPos(Clamp32(int64_t{x2} - left->Width()), y2);
-      }
-      if (LoadPicture(kRightEnd + k, "cg\\_WinSelR.psd"))
-        WindowSprite(kRightEnd + k)->SetPos(Clamp32(int64_t{x2} + window->Width()), y2);
     }
+    const int32_t windowWidth = window ? window->Width() : 1;
     for (int i = 0; i < 10 && names[i][0]; ++i) {
       if (!DataFileExists(names[i], true) || !LoadPicture(kMarks + 10 * k + i, names[i])) continue;
       CDIBSprite* mark = WindowSprite(kMarks + 10 * k + i);
-      mark->SetPos(Clamp32(int64_t{x2} + window->Width() + int64_t{i} * mark->Width()), y2);
+      mark->SetPos(Clamp32(int64_t{x2} + windowWidth + int64_t{i} * mark->Width()), y2);
     }
   }
   ChoiceShown = n;
@@ -222,11 +226,13 @@ int CScript::RunChoice(int shuffle, int pictures) {
   RecordBacklogEntry(0, SJ("\n選択肢【未選択】\n\n"), 1);
 
   // Automatic play with F101 highlights the first choice and takes it after a while.
+  // Its Down and its click are posted as presses only: no key or button is down,
+  // so nothing waits for a release that never comes.
   bool autoChoice = AutoMode && Record && Record->Flags[FLAG_METER_FIRST] != 0;
   bool autoClickPosted = false;
   bool autoMove = false;
   if (autoChoice) {
-    SetInputBits(INPUT_DOWN, true);
+    InputPressedMask |= INPUT_DOWN;
     autoMove = true;
   }
   const int64_t start = TickCount64();
@@ -272,6 +278,8 @@ int CScript::RunChoice(int shuffle, int pictures) {
       ClearInputBits(0, true);
       hovered = n > 0 ? (hovered + 1 >= n ? 0 : hovered + 1) : -1;
       arrowFromAuto = autoMove;
+      // The posted Down lights the first choice, wherever the pointer rests.
+      if (arrowFromAuto && n > 0) hovered = 0;
     }
     autoMove = false;
     if (!MessageWindowShown) {
@@ -294,7 +302,7 @@ int CScript::RunChoice(int shuffle, int pictures) {
     }
     if (hovered != before && !arrowFromAuto) autoChoice = false;
     if (autoChoice && !autoClickPosted && now - start > kAutoChoiceDelay) {
-      SetInputBits(INPUT_DECIDE, true);
+      InputPressedMask |= INPUT_DECIDE;
       autoClickPosted = true;
     }
     if (MessageWindowShown && (InputPressedMask & INPUT_DECIDE) && hovered >= 0 && hovered < n) {

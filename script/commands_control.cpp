@@ -88,6 +88,7 @@ int CScript::CmdGoto(const CommandArgs&) {
   for (;;) {
     ReadToken(token, TOKEN_SIZE);
     if (!token[0]) {
+      if (!EndOfDataAfterEmptyToken()) continue;  // `vo ""` stands before most messages
       ScriptError(SJ("ラベルが見つからない"), name);
       return 0;
     }

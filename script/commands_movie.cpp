@@ -28,9 +28,10 @@ const CommandEntry kMovieRows[] = {
     {"midi", &CScript::CmdMidi, {}, 0},
 };
 
-// Error numbers of the movie's open and of the MIDI file's open.
+// Error numbers of the movie's open, and of the MIDI file's open and play.
 constexpr int kMovieOpenError = 11330;
 constexpr int kMidiOpenError = 11455;
+constexpr int kMidiPlayError = 11463;
 // A MIDI file larger than this is not music.
 constexpr uint32_t kMidiMaxBytes = 16u << 20;
 
@@ -117,6 +118,15 @@ int CScript::PlayMovie(const char* name) {
   return 1;
 }
 
+void CScript::FeedMovie() {
+  if (!MoviePlayer) return;
+  // The debug key wait would hold the timer until a click: sound only then.
+  if (DisplayDrawWait == 0)
+    MoviePlayer->FeedSound();
+  else
+    MoviePlayer->Update(true);
+}
+
 int CScript::CmdMidi(const CommandArgs&) {
   SkipWord();
   char name[PARAMETER_SIZE] = "";
@@ -125,6 +135,18 @@ int CScript::CmdMidi(const CommandArgs&) {
   char file[PARAMETER_SIZE + 8];
   std::snprintf(file, sizeof file, "%s.mid", name);
   if (!DataFileExists(file, false)) return 1;
+  // Opening reads the file whole and wants a standard MIDI file in it.
+  std::vector<uint8_t> bytes;
+  const char* unreadable = nullptr;
+  if (!ReadWholeFile(file, &bytes))
+    unreadable = "The MIDI file cannot be read";
+  else if (!LooksLikeMidiFile(bytes))
+    unreadable = "Not a standard MIDI file";
+  if (unreadable) {
+    ShowScriptError(SJ("ＭＣＩエラー"), "", "MCIError", kMidiOpenError, unreadable);
+    return 0;
+  }
+  // Playing needs the synthesiser, made by the first midi.
   if (MidiUnavailable) return 1;
   AudioDevice* device = SoundDevice ? SoundDevice->Device() : nullptr;
   if (!device) return 1;
@@ -133,14 +155,13 @@ int CScript::CmdMidi(const CommandArgs&) {
     std::string soundFont, reason;
     if (!FindSoundFont(&soundFont, &reason) || !(Midi = MidiPlayer::Create(device, soundFont, &reason))) {
       MidiUnavailable = true;
-      ShowScriptError(SJ("ＭＣＩエラー"), "", "MCIError", kMidiOpenError, Utf8ToSjis(reason).c_str());
+      ShowScriptError(SJ("ＭＣＩエラー"), "", "MCIError", kMidiPlayError, Utf8ToSjis(reason).c_str());
       return 1;
     }
   }
-  std::vector<uint8_t> bytes;
-  std::string error = "The MIDI file cannot be read";
-  if (!ReadWholeFile(file, &bytes) || !Midi->Play(bytes, &error)) {
-    ShowScriptError(SJ("ＭＣＩエラー"), "", "MCIError", kMidiOpenError, Utf8ToSjis(error).c_str());
+  std::string error = "The MIDI file cannot be played";
+  if (!Midi->Play(bytes, &error)) {
+    ShowScriptError(SJ("ＭＣＩエラー"), "", "MCIError", kMidiPlayError, Utf8ToSjis(error).c_str());
     return 0;
   }
   return 1;

@@ -53,7 +53,7 @@ int CScript::ExecuteStatement() {
     std::snprintf(caption, sizeof caption, "%s (%d) : %s", Record->ScriptName, Line, LineText);
     MainForm->SetCaption(caption);
   }
-  if (!Token[0]) return EndOfScript();
+  if (!Token[0]) return EndOfDataAfterEmptyToken() ? EndOfScript() : 1;
 
   const auto first = static_cast<uint8_t>(Token[0]);
   if (first == ';') return SkipComment();

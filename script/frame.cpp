@@ -108,6 +108,10 @@ bool CScript::PumpFrame() {
   ProcessPendingMessages();
   PumpRunning = outer;
   PumpTicks = outerTicks;
+  return PumpFrameSteps();
+}
+
+bool CScript::PumpFrameSteps() {
   if (!Data) return false;
 
   PumpSoundSteps();
@@ -152,13 +156,19 @@ void CScript::PumpSoundSteps() {
 }
 
 void CScript::FrameTimerTick() {
+  // The loop that delivers the tick is dispatching already. Dispatching again
+  // inside the tick could start the main loop there, and Qt does not deliver
+  // a timer's ticks while its handler runs: the timer would stop for good.
   if (!PumpRunning) {
-    PumpFrame();
+    PumpFrameSteps();
     return;
   }
   // A pump's dispatch sees one tick between frames. More mean a box or dialog
-  // opened inside it holds the pump: the sound goes on without it.
-  if (++PumpTicks > 1) PumpSoundSteps();
+  // opened inside it holds the pump: the sound, and a movie, go on without it.
+  if (++PumpTicks > 1) {
+    PumpSoundSteps();
+    FeedMovie();
+  }
 }
 
 bool CScript::PresentFrame(int) {

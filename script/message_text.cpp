@@ -215,8 +215,11 @@ void CScript::DrawPageText(int redraw, uint32_t colour) {
     y = TextY;
     if (TextX != lineStart) {
       // The page goes on after a click wait: blank cells stand for what it shows.
-      int64_t n = (static_cast<int64_t>(TextX) - lineStart) / size - (IndentColumn != -1 ? 1 : 0);
+      const int64_t offset = static_cast<int64_t>(TextX) - lineStart;
+      int64_t n = offset / size - (IndentColumn != -1 ? 1 : 0);
       for (n = std::min<int64_t>(n, TOKEN_SIZE / 2); n > 0; --n) AppendText(text, sizeof text, kFullWidthSpace);
+      // Half-width characters leave the pen half a cell on; a half-width space keeps it there.
+      if (offset > 0 && offset % size >= size / 2) AppendText(text, sizeof text, " ");
       x = TextX = lineStart;
     }
     AppendText(text, sizeof text, Token);

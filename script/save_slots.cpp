@@ -160,12 +160,13 @@ int CScript::LoadSaveSlot(int slot, int fromPlayer) {
     ShowSystemError("SCRIPT", place, SaveFileMessage(place), "");
     return 0;
   }
-  // Nothing changes unless the saved script can be read.
+  // Nothing changes unless the saved script is there and loads: a choice that
+  // waits keeps its texts, sprites and waiting state.
   char path[sizeof loaded->ScriptName + 16];
   std::snprintf(path, sizeof path, "scr\\%s.scr", loaded->ScriptName);
-  if (!DataFileExists(path, false)) return 0;
+  if (!DataFileExists(path, false) || !ScriptLoads(path)) return 0;
 
-  // The game as it was, for a script that exists but does not load.
+  // The game as it was, should the script go between the test and the load.
   auto before = std::make_unique<tagSAVE_DATA>(SaveData);
   char beforePath[SCRIPT_PATH_SIZE];
   std::memcpy(beforePath, ScriptPath, sizeof beforePath);

@@ -29,6 +29,9 @@ class CScript {
   // Loads a script file (loose, else from the script archive) and builds its
   // voice index. Failures are shown as script errors; false leaves no script.
   bool LoadScript(const char* path, tagSAVE_DATA* record, bool topScript);
+  // Whether LoadScript would read the script; a failure is shown as LoadScript
+  // shows it. The loaded script and the interpreter's state stay as they are.
+  bool ScriptLoads(const char* path);
   // Frees the script and clears the per-script state.
   void Reset();
   void FreeBuffers();
@@ -36,6 +39,10 @@ class CScript {
   // blanks, line breaks and an opening quote, not past the token: the caller adds
   // its length. Returns the token's length.
   int ReadToken(char* buffer, int capacity);
+  // After an empty token: true at the end of the data. Short of it the token was
+  // a quoted "" (already stepped over) or a stray NUL byte, which is stepped over
+  // here, so every scan goes on to the real end.
+  bool EndOfDataAfterEmptyToken();
   // The byte at Position after stepping over CR and LF (counting lines); 0 at the end.
   uint8_t SkipLineBreaks();
   void CopySourceLine();
@@ -337,11 +344,14 @@ class CScript {
   // ---- movies and MIDI ----
   int CmdMovie(const CommandArgs& args);
   int PlayMovie(const char* name);
+  // The frame timer's share of a playing movie while a menu, dialog or box
+  // holds its wait: the sound stays fed and each new picture is shown.
+  void FeedMovie();
   int CmdMidi(const CommandArgs& args);
   // Stops the MIDI music and lets its synthesiser go (at the end of the run).
   void ReleaseMidi();
   MidiPlayer* Midi = nullptr;         // made by the first midi that plays
-  bool MidiUnavailable = false;      // no soundfont: reported once, midi then does nothing
+  bool MidiUnavailable = false;      // no soundfont: reported once, midi then only checks its file
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.
@@ -420,8 +430,9 @@ class CScript {
   bool ReplayBacklogVoice(int index, int isEntry);
   // Entry (head - distance) as the backlog page; restore 1 brings its scene back.
   bool DrawBacklogPage(int distance, int restore);
-  // The jump back to the entry at distance d (false: its script is missing and
-  // the game is put back to `before`); sprites 30..79 get `groupVisible` back.
+  // The jump back to the entry at distance d (false: its script is missing or
+  // does not load, and the game is put back to `before`); sprites 30..79 get
+  // `groupVisible` back.
   bool JumpBackInBacklog(int32_t d, const bool* groupVisible, const tagSAVE_DATA& before);
 
   // ---- save files, special slots, quick save and load ----
@@ -519,6 +530,8 @@ class CScript {
   // alone, and the ticks seen while the current pump dispatches.
   void FrameTimerTick();
   void PumpSoundSteps();
+  // The frame pump after its dispatch: sound, pointer and Ctrl.
+  bool PumpFrameSteps();
   int PumpTicks = 0;
 
  private:

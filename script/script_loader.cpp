@@ -44,7 +44,23 @@ int ReadScriptData(const char* path, uint8_t*& data, int32_t& size) {
   size = static_cast<int32_t>(bytes.size());
   return 0;
 }
+
+const char* LoadFailureMessage(int failure) {
+  return failure == kOpenFailed ? SJ("オープンできません")
+         : failure == kBadSize  ? SJ("サイズがおかしい")
+         : failure == kNoMemory ? SJ("メモリが足りません")
+                                : SJ("読み取りサイズがおかしい");
+}
 }  // namespace
+
+bool CScript::ScriptLoads(const char* path) {
+  uint8_t* data = nullptr;
+  int32_t size = 0;
+  const int failure = ReadScriptData(path, data, size);
+  delete[] data;
+  if (failure) ShowScriptError(LoadFailureMessage(failure), "", "SCRIPT", failure, path);
+  return failure == 0;
+}
 
 bool CScript::LoadScript(const char* path, tagSAVE_DATA* record, bool topScript) {
   Reset();
@@ -56,11 +72,7 @@ bool CScript::LoadScript(const char* path, tagSAVE_DATA* record, bool topScript)
   uint8_t* data = nullptr;
   int32_t size = 0;
   if (int failure = ReadScriptData(path, data, size)) {
-    const char* message = failure == kOpenFailed ? SJ("オープンできません")
-                          : failure == kBadSize  ? SJ("サイズがおかしい")
-                          : failure == kNoMemory ? SJ("メモリが足りません")
-                                                 : SJ("読み取りサイズがおかしい");
-    ShowScriptError(message, "", "SCRIPT", failure, path);
+    ShowScriptError(LoadFailureMessage(failure), "", "SCRIPT", failure, path);
     return false;
   }
   Data = data;

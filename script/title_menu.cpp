@@ -28,17 +28,17 @@ const char* const TitleButtonPictures[TITLE_BUTTON_COUNT + 1] = {
     "cg\\_MnStart.psd", "cg\\_MnLoad.psd", "cg\\_MnOmake.psd", "cg\\_MnOption.psd", "cg\\_MnEnd.psd", nullptr,
 };
 
-// One greeting per CharaVoices record of the same index; the demo's cast has
-// four, the rest are heard only once the extras are open.
-const char* const TitleVoices[TITLE_VOICE_COUNT] = {
-    "wav\\v_a9001.wav", "wav\\v_b9001.wav", "wav\\v_c9001.wav", "wav\\v_z9001.wav", "wav\\v_a9002.wav",
-    "wav\\v_b9002.wav", "wav\\v_c9002.wav", "wav\\v_z9002.wav", "wav\\v_a9003.wav",
-};
+// The greetings and the meter's tags are the game's: its character table names them.
+std::string TitleVoicePath(int index) {
+  if (index < 0 || index >= TITLE_VOICE_COUNT || index >= CHARA_VOICE_MAX) return "";
+  const char* name = CharaVoices[index].Name ? CharaVoices[index].TitleVoice : nullptr;
+  return name && *name ? std::string("wav\\") + name + ".wav" : "";
+}
 
-// The characters' name tags on the meter, left to right.
-const char* const AffectionTagPictures[AFFECTION_CHARACTERS] = {
-    "cg\\_KoTag1.psd", "cg\\_KoTag2.psd", "cg\\_KoTag3.psd", "cg\\_KoTag4.psd",
-};
+std::string AffectionTagPath(int c) {
+  const char* name = c >= 0 && c < AFFECTION_CHARACTERS ? CharaMeterTag(c) : nullptr;
+  return name ? std::string("cg\\") + name + ".psd" : "";
+}
 
 namespace {
 constexpr int kBackground = 130;
@@ -122,7 +122,9 @@ int CScript::RunTitleMenu() {
 
   const int index = EngineRandom() % (Record->Flags[FLAG_EXTRAS] ? TITLE_VOICE_COUNT : 4);
   const tagCHARA_VOICE& chara = CharaVoices[index];
-  if (Record->Vars['S' - 'A'] != 3 && VolumeVoOn && *chara.On && voice && voice->Load(TitleVoices[index])) {
+  const std::string greeting = TitleVoicePath(index);
+  if (Record->Vars['S' - 'A'] != 3 && VolumeVoOn && *chara.On && voice && !greeting.empty() &&
+      voice->Load(greeting.c_str())) {
     voice->SetVolume(*chara.Volume * VolumeVoice / 256, true);
     voice->Play(false);
   }
@@ -220,6 +222,8 @@ int CScript::ShowAffectionMeter(uint8_t redraw) {
   if (LoadStillPicture(kMeterClose, "cg\\_KoClose.psd", 0, 0)) WindowSprite(kMeterClose)->SetAlpha(alpha);
   CDIBSprite* panel = WindowSprite(kMeterPanel);
   if (panel && panel->CreateBox(800, 40, 1, false, false)) {
+    // A clear panel: without its alpha GDI would draw it as a black bar.
+    panel->SetHasAlpha(true);
     panel->SetPos(0, 0);
     panel->SetAlpha(alpha);
   }
@@ -230,7 +234,9 @@ int CScript::ShowAffectionMeter(uint8_t redraw) {
   for (int c = 1; c <= AFFECTION_CHARACTERS; ++c) {
     int32_t t = 0;
     if (highlighted == 0 || highlighted == c) t = p == 0 ? 2 : (p == c ? 3 : 0);
-    if (scratch->LoadImage(AffectionTagPictures[c - 1], false)) {
+    // A character the table gives no tag has none; nothing is asked for.
+    const std::string tag = AffectionTagPath(c - 1);
+    if (!tag.empty() && scratch->LoadImage(tag.c_str(), false)) {
       scratch->SetFrame(t);
       if (panel) scratch->StubZero(panel->Bitmap());
     }

@@ -2,6 +2,7 @@
 // the score ranking that stand on their own.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class CScript;
 
@@ -11,10 +12,12 @@ constexpr int AFFECTION_CHARACTERS = 4;
 
 // Picture paths of the title buttons (start, load, extras, config, exit), then null.
 extern const char* const TitleButtonPictures[TITLE_BUTTON_COUNT + 1];
-// "wav\..." greetings, entry i with the CharaVoices record i.
-extern const char* const TitleVoices[TITLE_VOICE_COUNT];
-// The meter's name tags, one per character.
-extern const char* const AffectionTagPictures[AFFECTION_CHARACTERS];
+// TitleVoices: the title greeting of CharaVoices record `index` ("wav\NAME.wav"),
+// "" when the record names none.
+std::string TitleVoicePath(int index);
+// The meter's name tag of character c (0..3, left to right): "cg\NAME.psd" of
+// the c-th record that names a tag, "" when there is none.
+std::string AffectionTagPath(int c);
 
 // Title background and buttons into sprites 130 and 150..154.
 void BuildTitleMenu(CScript& script);

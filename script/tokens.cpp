@@ -49,6 +49,12 @@ int CScript::ReadToken(char* buffer, int capacity) {
   return n;
 }
 
+bool CScript::EndOfDataAfterEmptyToken() {
+  if (!Data || Position >= Size) return true;
+  if (Data[Position] == 0) ++Position;
+  return false;
+}
+
 void CScript::CopySourceLine() {
   int n = 0;
   for (int p = Position; Data && p < Size && Data[p] != '\r' && Data[p] != '\n'; ++p) {

@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 
 #define CHARA_SETTINGS(i) &CharaVoiceOn[i], &CharaVoiceVolume[i]
-#define CHARA_UNUSED(i) {nullptr, CHARA_SETTINGS(i), {}, {}}
+#define CHARA_UNUSED(i) {nullptr, CHARA_SETTINGS(i), {}, {}, nullptr, nullptr}
 #define CHARA_UNUSED_1_TO_19                                                                            \
   CHARA_UNUSED(1), CHARA_UNUSED(2), CHARA_UNUSED(3), CHARA_UNUSED(4), CHARA_UNUSED(5), CHARA_UNUSED(6),  \
       CHARA_UNUSED(7), CHARA_UNUSED(8), CHARA_UNUSED(9), CHARA_UNUSED(10), CHARA_UNUSED(11),             \
@@ -47,20 +47,47 @@ bool HasControlByte(std::string_view s) {
 struct Record {
   std::string_view name, sample[CHARA_VOICE_SAMPLES];
   std::vector<std::string_view> prefixes;
+  std::string_view titleVoice, meterTag;
 };
 
+// A field "KEY=VALUE" with that key (ASCII letters in any case, blanks around
+// the '=' allowed): its value, trimmed.
+bool KeyedField(std::string_view field, std::string_view key, std::string_view* value) {
+  if (field.size() <= key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (FoldAsciiLetter(field[i]) != FoldAsciiLetter(key[i])) return false;
+  std::string_view rest = Trim(field.substr(key.size()));
+  if (rest.empty() || rest.front() != '=') return false;
+  *value = Trim(rest.substr(1));
+  return true;
+}
+
 // One record line: name, two sample names, then the prefixes, split at commas
-// (a comma is never the second byte of a two-byte character).
+// (a comma is never the second byte of a two-byte character). The keyed fields
+// "title=" and "tag=" may stand anywhere after the name; a prefix is never that
+// long, so a table without them reads as it always did.
 bool ParseRecord(std::string_view line, Record* r) {
   std::vector<std::string_view> fields;
+  bool hasTitle = false, hasTag = false;
   for (size_t at = 0;;) {
     size_t comma = line.find(',', at);
-    fields.push_back(Trim(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
+    std::string_view f = Trim(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    std::string_view value;
+    if (HasControlByte(f)) return false;
+    if (!fields.empty() && KeyedField(f, "title", &value)) {
+      if (hasTitle || value.size() > kMaxName) return false;
+      hasTitle = true;
+      r->titleVoice = value;
+    } else if (!fields.empty() && KeyedField(f, "tag", &value)) {
+      if (hasTag || value.size() > kMaxName) return false;
+      hasTag = true;
+      r->meterTag = value;
+    } else {
+      fields.push_back(f);
+    }
     if (comma == std::string_view::npos) break;
     at = comma + 1;
   }
-  for (std::string_view f : fields)
-    if (HasControlByte(f)) return false;
   if (fields[0].empty() || fields[0].size() > kMaxName) return false;
   r->name = fields[0];
   for (int i = 0; i < CHARA_VOICE_SAMPLES; ++i) {
@@ -82,12 +109,14 @@ void Fill(const std::vector<Record>& records) {
     t.Name = Keep(records[i].name);
     for (int s = 0; s < CHARA_VOICE_SAMPLES; ++s) t.Sample[s] = Keep(records[i].sample[s]);
     for (size_t p = 0; p < records[i].prefixes.size(); ++p) t.Prefix[p] = Keep(records[i].prefixes[p]);
+    t.TitleVoice = Keep(records[i].titleVoice);
+    t.MeterTag = Keep(records[i].meterTag);
   }
   CharaVoiceEntries = static_cast<int>(records.size());
 }
 }  // namespace
 
-tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX] = {{kFallbackName, CHARA_SETTINGS(0), {"", ""}, {}},
+tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX] = {{kFallbackName, CHARA_SETTINGS(0), {"", ""}, {}, "", ""},
                                                CHARA_UNUSED_1_TO_19};
 #undef CHARA_UNUSED_1_TO_19
 #undef CHARA_UNUSED
@@ -145,6 +174,12 @@ CharaVoiceFileResult LoadCharaVoiceFile(int* badLine) {
     return CharaVoiceFileResult::Damaged;
   }
   return ParseCharaVoices(text, badLine) ? CharaVoiceFileResult::Read : CharaVoiceFileResult::Damaged;
+}
+
+const char* CharaMeterTag(int c) {
+  for (int i = 0; i < CHARA_VOICE_MAX && CharaVoices[i].Name; ++i)
+    if (CharaVoices[i].MeterTag && CharaVoices[i].MeterTag[0] && c-- == 0) return CharaVoices[i].MeterTag;
+  return nullptr;
 }
 
 bool SameVoicePrefix(const char* a, const char* b) {

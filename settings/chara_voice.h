@@ -6,7 +6,9 @@
 //
 // The table is game data: the game ships it as CHARA_VOICE_FILE beside the
 // program (format in README, "A game folder"). Without that file the table is
-// one record, "その他", that claims every voice.
+// one record, "その他", that claims every voice. A line may also name the
+// character's title greeting ("title=NAME") and affection-meter tag
+// ("tag=NAME") anywhere after the name.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -23,6 +25,8 @@ struct tagCHARA_VOICE {
   int32_t* Volume;     // the character's voice level 0..255
   const char* Sample[CHARA_VOICE_SAMPLES];     // sound names of two sample voices ("" none)
   const char* Prefix[CHARA_VOICE_PREFIXES];  // voice name beginnings (1..3 bytes), null-terminated
+  const char* TitleVoice;  // sound name of the title menu's greeting ("" or null: none)
+  const char* MeterTag;    // picture name of the character's tag on the affection meter ("" or null: none)
 };
 
 extern tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX];
@@ -33,6 +37,9 @@ extern tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX];
 bool ParseCharaVoices(std::string_view text, int* badLine);
 // The one-record fallback.
 void UseFallbackCharaVoices();
+// The tag picture of meter character c (0..3): the c-th record that names one;
+// null when fewer records do.
+const char* CharaMeterTag(int c);
 
 enum class CharaVoiceFileResult { Read, Missing, Damaged };
 // Reads CHARA_VOICE_FILE from the program folder (any letter case); a missing

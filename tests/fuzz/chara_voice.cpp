@@ -32,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++p;
     }
     Check(p < CHARA_VOICE_PREFIXES);
+    for (const char* name : {r.TitleVoice, r.MeterTag})
+      if (name) Check(std::strlen(name) <= 63);
   }
+  for (int c = 0; c < 4; ++c)
+    if (const char* tag = CharaMeterTag(c)) Check(*tag != 0);
   int32_t level = CharaVoiceLevel(bytes.size() >= 3 ? std::string(bytes.substr(0, 3)).c_str() : "abc");
   Check(level >= 0 && level <= 256);
   return 0;

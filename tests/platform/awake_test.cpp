@@ -1,6 +1,7 @@
-// The screen saver is held off through the session bus: a private bus with a
-// stand-in service sees the inhibit and its release; without the service, or
-// without a bus, nothing happens and nothing waits.
+// The screen saver is held off through the session bus, suspension refused
+// through the login manager on the system bus: a private bus with stand-in
+// services sees each request and its release; without the service nothing
+// happens and nothing waits.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures/private_bus.h"
 #include "fixtures/qt_app.h"
 #include "platform/awake.h"
 
@@ -46,66 +48,15 @@ class FakeScreenSaver : public QDBusVirtualObject {
   }
   QString introspect(const QString&) const override { return {}; }
 };
-
-void SpinEvents(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// A private session bus for this test program; its address, or "" when
-// dbus-daemon would not start.
-std::string StartPrivateBus(pid_t* pid) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  *pid = fork();
-  if (*pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
-    _exit(127);
-  }
-  close(out[1]);
-  std::string address;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') address += c;
-  close(out[0]);
-  return address;
-}
-
-// The session bus's address is read once a process, by whichever library first
-// asks for a bus (the MIDI synthesiser does too), so the private bus is started
-// and named before the first test of the program runs.
-class PrivateSessionBus : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
-    bool wanted = false;
-    for (int i = 0; i < tests.total_test_suite_count(); ++i)
-      wanted = wanted || (std::string(tests.GetTestSuite(i)->name()) == "ScreenSaver" &&
-                          tests.GetTestSuite(i)->test_to_run_count() > 0);
-    if (!wanted) return;
-    address = StartPrivateBus(&pid);
-    if (!address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  }
-  void TearDown() override {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  std::string address;
-  pid_t pid = -1;
-};
-PrivateSessionBus* const g_bus =
-    static_cast<PrivateSessionBus*>(::testing::AddGlobalTestEnvironment(new PrivateSessionBus));
 }  // namespace
 
 TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EnsureQtApp();
-  const std::string& address = g_bus->address;
-  ASSERT_FALSE(address.empty()) << "dbus-daemon (tools/install-deps) did not start";
-  QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), "awake-test");
+  PrivateBus bus;
+  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
+  QDBusConnection connection = bus.Connection();
   ASSERT_TRUE(connection.isConnected());
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
 
   // No service yet: the answer is an error and nothing is held.
   InhibitScreenSaver("kaleno", "test");
@@ -126,9 +77,53 @@ TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EXPECT_EQ(fake.releases, 1);
   EXPECT_EQ(fake.releasedCookie, 77u);
   EXPECT_FALSE(ScreenSaverInhibited());
-
-  connection.unregisterObject("/org/freedesktop/ScreenSaver");
-  connection.unregisterService("org.freedesktop.ScreenSaver");
-  QDBusConnection::disconnectFromBus("awake-test");
 }
 
+// Suspension is refused through the login manager on the system bus: it hands
+// out a "block" lock on "sleep" that is held while its descriptor is open.
+TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
+  EnsureQtApp();
+  PrivateBus bus;
+  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
+  QDBusConnection connection = bus.Connection();
+  ASSERT_TRUE(connection.isConnected());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+  const char* why = "このゲームはスリープ（スタンバイ）にできません。ゲームを終了して下さい。";
+
+  // No login manager: the call returns at once and nothing is held.
+  QElapsedTimer asked;
+  asked.start();
+  BlockSleep("kaleno", why);
+  EXPECT_LT(asked.elapsed(), 1000);
+  SpinEvents(300);
+  EXPECT_FALSE(SleepBlocked());
+  AllowSleep();
+
+  FakeLoginManager login;
+  ASSERT_TRUE(login.Serve(connection));
+  BlockSleep("kaleno", why);
+  BlockSleep("kaleno", why);  // asked twice, held once
+  for (int i = 0; i < 100 && !SleepBlocked(); ++i) SpinEvents(20);
+  ASSERT_TRUE(SleepBlocked());
+  ASSERT_EQ(login.locks.size(), 1u);
+  const FakeLoginManager::Lock& lock = login.locks[0];
+  EXPECT_EQ(lock.what, "sleep");
+  EXPECT_EQ(lock.who, "kaleno");
+  EXPECT_EQ(lock.why.toStdString(), why);
+  EXPECT_EQ(lock.mode, "block");
+  EXPECT_FALSE(lock.Released());
+  AllowSleep();
+  EXPECT_FALSE(SleepBlocked());
+  EXPECT_TRUE(lock.Released());
+
+  // Given back while the request is out: the lock is let go as it arrives.
+  login.holdAnswers = true;
+  BlockSleep("kaleno", why);
+  for (int i = 0; i < 100 && login.locks.size() < 2; ++i) SpinEvents(20);
+  ASSERT_EQ(login.locks.size(), 2u);
+  AllowSleep();
+  login.AnswerHeld();
+  SpinEvents(300);
+  EXPECT_FALSE(SleepBlocked());
+  EXPECT_TRUE(login.locks[1].Released());
+}

@@ -1,9 +1,10 @@
 // The program plays a generated movie (captured frame by frame), reports an
-// undecodable one in the second movie behaviour, and starts MIDI music; the mix
-// is recorded by SDL's disk driver.
+// undecodable one in the second movie behaviour, and starts MIDI music; a movie
+// plays on under the right-click menu. The mix is recorded by SDL's disk driver.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -63,4 +64,44 @@ TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
   size_t loud = 0;
   for (int16_t v : mix) loud += std::abs(int(v)) > 6000;
   EXPECT_GT(loud, 44100u) << "the movie's tone and the note";
+}
+
+// A right click during a movie opens the menu and Esc closes it again; the
+// movie plays on under the menu, so its sound is heard whole and without a
+// break, and it ends when its sound does.
+TEST(MovieRun, TheMoviePlaysOnUnderTheMenu) {
+  GameFolder g("movie-menu-run");
+  MovieRecipe clip = FlatColourMovie({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, 50);  // eight seconds
+  clip.width = 160;
+  clip.height = 120;
+  clip.toneHz = 441;
+  std::string error;
+  ASSERT_TRUE(WriteMpegMovie(g.Path() + "/clip.mpg", clip, &error)) << error;
+  g.Write("scr/_Open.scr", "N\r\nmovie clip\r\nA=1\r\n");
+  const std::string mixPath = g.Path() + "/mix.raw";
+  // The menu is up for three of the movie's eight seconds.
+  int pid = g.Start({"OpenDebugMode"}, "", false,
+                    {"KALENO_INPUT=2500:rclick@512:300,5500:key@Escape", "SDL_AUDIODRIVER=disk",
+                     "SDL_DISKAUDIOFILE=" + mixPath});
+  const bool ended = WaitForBox(g, "最後まで実行しました", 40000);
+  kill(pid, SIGKILL);
+  WaitProgram(pid, 10000);
+  ASSERT_TRUE(ended) << "the movie ended and the script went on";
+
+  // Tenths of a second: where the tone is heard, and the longest break inside it.
+  std::vector<int16_t> mix = Samples16(ReadBytes(mixPath));
+  std::vector<bool> loud;
+  for (size_t at = 0; at + 8820 <= mix.size(); at += 8820) loud.push_back(Rms(mix.data() + at, 8820) > 4000);
+  const auto first = std::find(loud.begin(), loud.end(), true);
+  ASSERT_NE(first, loud.end()) << "the movie's tone";
+  const auto last = std::find(loud.rbegin(), loud.rend(), true).base();
+  size_t heard = 0, longestBreak = 0, run = 0;
+  for (auto it = first; it != last; ++it) {
+    heard += *it;
+    run = *it ? 0 : run + 1;
+    longestBreak = std::max(longestBreak, run);
+  }
+  EXPECT_LE(longestBreak, 5u) << "the sound went on under the menu";
+  EXPECT_GE(heard, 76u);
+  EXPECT_LE(size_t(last - first), 86u) << "the tone lasts the movie's eight seconds";
 }

@@ -57,3 +57,65 @@ TEST(SessionEnd, AScriptThatEndsTheProgramKeepsTheReadMarksAndSettings) {
   EXPECT_NE(g.Read("SaveXXX.dat").find("_Open"), std::string::npos) << "the script's read marks";
   EXPECT_FALSE(g.Exists("Save000.dat"));
 }
+
+namespace {
+// Waits until the program has shown a modal window (its log has a line).
+bool WaitForModal(const GameFolder& g, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (g.Read("modal.log").empty()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+}  // namespace
+
+// A signal while one of the program's modal windows waits for an answer ends
+// the program as at a click wait: the window is dismissed, nothing more is
+// asked, and the files a quit keeps are written.
+TEST(SessionEnd, ASignalUnderAModalWindowEndsTheProgram) {
+  const std::string clickWait = "vo \"\"\r\n" + Utf8ToSjis("「こんにちは」") + "\r\nret\r\n";
+  struct Case {
+    const char* name;
+    std::string body;   // after the message window is set up
+    std::string input;  // what opens the window, when the body does not
+  };
+  const Case cases[] = {
+      {"script-error", "bogus\r\n", ""},
+      {"system-error", "bg broken FADE_SET\r\n", ""},
+      {"quit-question", clickWait, "1500:key@X"},
+      {"title-question", clickWait, "1500:key@T"},
+      {"option-dialog", clickWait, "1500:key@O"},
+      {"comment-dialog", "save\r\n", "1500:move@250:80,2000:click@250:80"},
+      {"popup-menu", clickWait, "1500:rclick@512:300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder g(std::string("session-end-modal-") + c.name);
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(32, 32, 0xFFFFFFFF)}, false)));
+    g.Write("cg/_MLSaveBack.psd", MakePsd(LayeredPsd({TestPicture(1024, 600, 0xFF203040)}, false)));
+    g.Write("cg/broken.bmp", "BM not a picture");
+    g.Write("kaleno.ini", "[Game]\r\nMine=1\r\n");
+    g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n" + c.body + "F1100=1\r\n" +
+                                 clickWait);
+    // Real boxes and the real script-error window, each logged as it shows.
+    const int pid = g.Start({"OpenDebugMode"}, "", false,
+                            {"KALENO_BOX_LOG=", "KALENO_MODAL_LOG=" + g.Path() + "/modal.log",
+                             "KALENO_INPUT=" + c.input});
+    if (!WaitForModal(g, 20000)) {
+      kill(pid, SIGKILL);
+      WaitProgram(pid, 5000);
+      ADD_FAILURE() << "the window did not show";
+      continue;
+    }
+    ASSERT_FALSE(g.Exists("SaveXXX.dat"));
+    kill(pid, SIGTERM);
+    // The fault was a program that never ended; the bound leaves room for a
+    // loaded machine.
+    EXPECT_EQ(WaitProgram(pid, 5000), 0) << g.Read("modal.log");
+    EXPECT_TRUE(g.Exists("SaveXXX.dat"));
+    const std::string settings = g.Read("kaleno.ini");
+    EXPECT_NE(settings.find("Mine=1"), std::string::npos);
+    EXPECT_GT(settings.size(), 100u) << "the settings were written";
+  }
+}

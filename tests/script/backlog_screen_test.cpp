@@ -1,7 +1,8 @@
 // The backlog screen through the real interpreter on a GDI display: paging by
 // keys, wheel and buttons, the jump back that brings a message's scene, values
-// and flags back and cuts the ring, the refused jump, and the right-click menu
-// kept shut while the first voice replays.
+// and flags back and cuts the ring, the refused jump in a click wait and in a
+// choice, the click on the jump button used up, the older messages stacked on
+// the page, and the right-click menu kept shut while the first voice replays.
 #include <cstring>
 #include <algorithm>
 #include <tuple>
@@ -69,10 +70,10 @@ class Backlog : public MessageTest {
   }
   void At(int64_t fromNow, std::function<void()> f) { message_test::g_events.emplace(Clock() + fromNow, std::move(f)); }
   // The story run to its end (Ctrl passes every click wait) as scr\story.scr.
-  void RunStory() {
-    WriteScript("story", Story());
-    ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
-    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+  void RunStory(const std::string& name = "story") {
+    WriteScript(name, Story());
+    ASSERT_TRUE(script->LoadScript(("scr\\" + name + ".scr").c_str(), &SaveData, true));
+    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, name.c_str());
     HoldCtrl();
     ASSERT_EQ(Run(), 1);
     SetCtrlKeyHook(nullptr);
@@ -210,22 +211,43 @@ TEST_F(Backlog, TheJumpBackRestoresTheSceneValuesAndFlagsAndCutsTheRing) {
   EXPECT_TRUE(g_scriptErrors.empty());
 }
 
-TEST_F(Backlog, AJumpToAMissingScriptChangesNothing) {
-  RunStory();
+TEST_F(Backlog, AJumpToAMissingOrUnloadableScriptChangesNothing) {
+  const std::string longName(40, 'l');
+  enum Change { kGone, kEmpty, kNone };
+  struct Case {
+    const char* what;
+    std::string script;
+    Change change;
+    std::string error;
+  } cases[] = {
+      {"missing", "story", kGone, "ファイルが存在しない scr\\story.scr"},
+      {"empty", "story", kEmpty, "サイズがおかしい"},
+      // An entry keeps 31 bytes of the name: no such script.
+      {"name cut", longName, kNone, "ファイルが存在しない scr\\" + longName.substr(0, 31) + ".scr"},
+  };
   LogVoice = 0;
-  std::filesystem::remove(dir.Path() + "/scr/story.scr");
-  const std::string before(reinterpret_cast<const char*>(&SaveData), sizeof SaveData);
-  const int32_t position = script->Position;
-  At(100, [] { InputPressedMask |= INPUT_PAGE_UP; });  // LogCg brings the second scene in
-  At(300, [] { InputPressedMask |= INPUT_END; });
-  EXPECT_FALSE(script->RunBacklogScreen());
-  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(&SaveData), sizeof SaveData) == before);
-  EXPECT_EQ(script->Position, position);
-  EXPECT_EQ(BacklogOpen, 0);
-  script->PresentFrame();
-  EXPECT_PRED2(Near, Pixel(500, 100), kRoof) << "the scene of the game comes back";
-  ASSERT_EQ(Messages().size(), 1u) << "the missing script is reported";
-  EXPECT_NE(Messages()[0].find("story.scr"), std::string::npos) << Messages()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveData.Reset();
+    g_scriptErrors.clear();
+    RunStory(c.script);
+    const std::string path = dir.Path() + "/scr/" + c.script + ".scr";
+    if (c.change == kEmpty) std::filesystem::resize_file(path, 0);
+    if (c.change == kGone) std::filesystem::remove(path);
+    const std::string before(reinterpret_cast<const char*>(&SaveData), sizeof SaveData);
+    const int32_t position = script->Position;
+    At(100, [] { InputPressedMask |= INPUT_PAGE_UP; });  // LogCg brings the second scene in
+    At(300, [] { InputPressedMask |= INPUT_END; });
+    EXPECT_FALSE(script->RunBacklogScreen());
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(&SaveData), sizeof SaveData) == before);
+    EXPECT_EQ(script->Position, position);
+    EXPECT_TRUE(script->Data != nullptr) << "the running script stays loaded";
+    EXPECT_EQ(BacklogOpen, 0);
+    script->PresentFrame();
+    EXPECT_PRED2(Near, Pixel(500, 100), kRoof) << "the scene of the game comes back";
+    ASSERT_EQ(Messages().size(), 1u) << "the refusal is reported";
+    EXPECT_EQ(Messages()[0].rfind(c.error, 0), 0u) << Messages()[0];
+  }
 }
 
 TEST_F(Backlog, AnEmptyRingOpensNothing) {
@@ -267,6 +289,182 @@ TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
   }
   delete SoundDevice;
   SoundDevice = nullptr;
+}
+
+
+// A left click is held for a while: the press picks the jump button, the
+// release comes once the chosen message waits again. The window picture lies
+// under the button, where a held press would start a window drag.
+TEST_F(Backlog, TheClickOnTheJumpButtonDoesNotAlsoEndTheRestoredWait) {
+  WritePicture("cg/win.psd", 1000, 170, 0xFF303030);
+  WritePicture("cg/_iLog.psd", 20, 2, 0xFFFFFFFF);
+  std::string story = Story();
+  story.replace(0, std::strlen(kWindow0), "window 0 12 420 1000 170 40 20 30 3 win 0 0\r\n");
+  WriteScript("story", story);
+  ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
+  SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+  LogVoice = 0;
+  ASSERT_EQ(WindowDrag, 1);
+  ClickAt(200);
+  ClickAt(400);
+  PressAt(600, INPUT_PAGE_UP);  // the backlog on the third message
+  PressAt(800, INPUT_PAGE_UP);  // the second
+  At(900, [this] { PointAtButton(2); });
+  At(1000, [this] { script->SetInputBits(INPUT_DECIDE, true); });
+  At(1150, [this] { script->ClearInputBits(INPUT_DECIDE, false); });
+  int32_t a = 0;
+  bool waiting = false;
+  At(3000, [&] {
+    a = Var('A');
+    waiting = script->IsWaitingForInput();
+  });
+  ClickAt(3500);
+  ClickAt(4000);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(a, 2) << "the second message waits for a click of its own";
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(Var('A'), 3);
+  EXPECT_TRUE(g_scriptErrors.empty());
+}
+
+// A jump refused because the chosen message's script is gone puts the wait
+// back as it was: in a click wait the speaker's plate, the voice and the return
+// cursor stay; in a choice the choices stay shown and are taken as shown.
+TEST_F(Backlog, ARefusedJumpLeavesTheClickWaitAndTheChoiceAsTheyWere) {
+  SoundDevice = new CDS;
+  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
+  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  WriteBytes(dir.Path() + "/wav/v_a0001.wav", PcmWave(Sine(440, 0.2, 22050 * 20, 1, 22050), 1, 22050));
+  WritePicture("cg/_iLog.psd", 20, 2, 0xFFFFFFFF);
+  constexpr uint32_t kSel = 0xC04020;
+  for (const char* name : {"sel", "sel_S", "_WinSelL", "_WinSelR", "_WinSelL_S", "_WinSelR_S"})
+    WritePicture(std::string("cg/") + name + ".psd", std::string(name).find("sel") == 0 ? 700 : 20, 40,
+                 0xFF000000u | kSel);
+  // Choices at y 145 and 266, x 162..862.
+  WriteScript("story", std::string(kWindow0) + "window_sel 1 300 0 0 0 212 10 0 0 0 0 sel 0 -4\r\n" +
+                           "bg room FADE_SET\r\nvo \"v_a0001\"\r\nmsg2 " + J("花子") + "\r\n" + J("「あ」") +
+                           "\r\nret\r\ndef_sel X\r\ndef_sel Y\r\nselect2 1\r\nB=7\r\n");
+  ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
+  SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+  LogVoice = 0;
+  VoiceAutoClick = 0;
+  const std::string path = dir.Path() + "/scr/story.scr";
+  struct Seen {
+    bool voice = false, plate = false, name = false, cursor = false;
+    uint32_t first = 0, second = 0;
+  } wait, choice;
+  auto look = [&](Seen& s) {
+    script->PresentFrame();
+    s.voice = AnyVoicePlaying();
+    s.plate = S(43).IsReady() && S(43).IsVisible();
+    s.name = script->SpeakerName && script->SpeakerName[0];
+    s.cursor = S(79).IsReady();
+    s.first = Pixel(500, 160), s.second = Pixel(500, 280);
+  };
+  // In the click wait.
+  At(200, [&] {
+    std::filesystem::rename(path, path + ".away");
+    InputPressedMask |= INPUT_PAGE_UP;
+  });
+  PressAt(400, INPUT_END);
+  At(600, [&] { look(wait); });
+  ClickAt(800);
+  // In the choice.
+  PressAt(1200, INPUT_PAGE_UP);
+  PressAt(1400, INPUT_END);
+  At(1600, [&] { look(choice); });
+  At(1800, [this] {
+    script->MouseX = 500;
+    script->MouseY = 280;
+  });
+  ClickAt(2000);
+  // Should the choices be gone, the keys still take one and the run ends.
+  PressAt(4000, INPUT_DOWN);
+  PressAt(4200, INPUT_DECIDE);
+  SaveData.Vars['S' - 'A'] = 0;
+  ASSERT_EQ(Run(), 1);
+  std::filesystem::rename(path + ".away", path);
+
+  EXPECT_TRUE(wait.voice) << "the message's voice plays on";
+  EXPECT_TRUE(wait.plate) << "the speaker's name stays";
+  EXPECT_TRUE(wait.name);
+  EXPECT_TRUE(wait.cursor) << "the wait has its return cursor";
+  EXPECT_PRED2(Near, wait.first, kRoom);
+  EXPECT_PRED2(Near, choice.first, kSel) << "the choices are shown again";
+  EXPECT_PRED2(Near, choice.second, kSel);
+  EXPECT_EQ(Var('S'), 2) << "the choice under the pointer is taken";
+  EXPECT_EQ(Var('B'), 7);
+  ASSERT_EQ(Messages().size(), 2u) << "each refusal says why";
+  for (const std::string& m : Messages()) EXPECT_NE(m.find("story.scr"), std::string::npos) << m;
+  for (auto*& ch : Channels) {
+    delete ch;
+    ch = nullptr;
+  }
+  delete SoundDevice;
+  SoundDevice = nullptr;
+}
+
+// With LogOld on, the messages before the one shown stack upward on the page
+// from y 9 x 36 + 400 (three lines of window 0 above the screen: 508), 30 pixels
+// a line, the speaker's after a "【" at x 169, until one would stand at y 30 or
+// above.
+TEST_F(Backlog, OlderMessagesStackUpwardOnThePageWithTheirBrackets) {
+  RunStory();
+  const uint8_t logOld = LogOld;
+  LogOld = 1;
+  LogVoice = 0;
+  // Sixteen messages; the ring is filled by hand from the story's own entry.
+  const tagBACKLOG_ENTRY model = SaveData.Backlog[0];
+  auto entry = [&](int distance) -> tagBACKLOG_ENTRY& { return SaveData.Backlog[(16 - distance) & 255]; };
+  for (int d = 1; d <= 16; ++d) {
+    entry(d) = model;
+    SetCell(entry(d).PageText, sizeof entry(d).PageText, J("い\n").c_str());
+  }
+  SetCell(entry(2).Speaker, sizeof entry(2).Speaker, J("花子").c_str());
+  SetCell(entry(2).PageText, sizeof entry(2).PageText, J("あ\n").c_str());
+  SetCell(entry(3).PageText, sizeof entry(3).PageText, J("\n選択肢【Ｘ】\n\n").c_str());
+  SaveData.BacklogHead = 16;
+  SaveData.BacklogCount = 16;
+
+  std::vector<uint32_t> page;
+  int pageY = 0;
+  std::vector<uint32_t> frame;
+  At(100, [&] {
+    page = ReadPage(*S(85).Bitmap(), 0);
+    pageY = S(85).Y();
+    script->PresentFrame();
+    frame = Frame();
+  });
+  At(300, [] { InputPressedMask |= INPUT_END; });
+  EXPECT_TRUE(script->RunBacklogScreen());
+  LogOld = logOld;
+  ASSERT_EQ(page.size(), size_t(1024) * 708);
+  EXPECT_EQ(pageY, -108);
+
+  auto ink = [&](int x0, int x1, int y0, int y1) {
+    for (int y = std::max(y0, 0); y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = page[size_t(y) * 1024 + x];
+        if ((p >> 24) == 0xFF && ((p >> 16) & 0xFF) > 0x80) return true;
+      }
+    return false;
+  };
+  // Distance 2: the speaker's line and its text, two lines from 448.
+  EXPECT_TRUE(ink(169, 193, 448, 478)) << "the opening bracket before the speaker";
+  EXPECT_TRUE(ink(193, 300, 448, 478));
+  EXPECT_TRUE(ink(193, 300, 478, 508));
+  // Distance 3: a choice of three lines from 358, its first one empty, no bracket.
+  EXPECT_FALSE(ink(169, 1024, 358, 388));
+  EXPECT_TRUE(ink(193, 400, 388, 418));
+  EXPECT_FALSE(ink(169, 193, 328, 448)) << "no speaker, no bracket";
+  // Distances 4..13: one line each from 328 up to 58; the next would be at 28.
+  for (int y = 328; y >= 58; y -= 30) EXPECT_TRUE(ink(193, 300, y, y + 30)) << y;
+  EXPECT_FALSE(ink(0, 1024, 0, 58)) << "nothing at y 30 or above";
+  // On the screen the bracket shows 108 pixels higher, white over the dimmed room.
+  bool white = false;
+  for (int y = 340; y < 370 && !white; ++y)
+    for (int x = 169; x < 193 && !white; ++x) white = Near(frame[size_t(y) * 1024 + x], 0xFFFFFF);
+  EXPECT_TRUE(white);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // shuffle, automatic play and the debug auto-select.
 #include <cstring>
 
+#include "graphics/picture_support.h"
 #include "message_support.h"
 #include "script/debug_flags.h"
 #include "settings/random.h"
@@ -170,13 +171,29 @@ TEST_F(Choices, SelectSwapsTwoTextsAtRandomAndTheResultFollowsTheText) {
   }
 }
 
+// The posted Down lights the first choice wherever the pointer rests, and the
+// posted presses leave no key or button held afterwards.
 TEST_F(Choices, AutomaticPlayTakesTheFirstChoiceAfterThreeSecondsUnlessThePlayerMoves) {
-  for (bool playerMoves : {false, true}) {
+  struct Case {
+    const char* what;
+    int pointerY;  // -1: off the screen; choice 1's window spans y 145..184, choice 2's 266..305
+    bool playerMoves;
+    int s;
+  } cases[] = {
+      {"pointer away", -1, false, 1},
+      {"pointer resting on choice 1", 160, false, 1},
+      {"pointer resting on choice 2", 280, false, 1},
+      {"the player moves the highlight", -1, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SaveData.Flags[FLAG_METER_FIRST] = 1;
+    script->MouseX = c.pointerY < 0 ? -1 : 400;
+    script->MouseY = c.pointerY;
     const int64_t start = Clock();
     int64_t end = 0;
     message_test::g_events.emplace(Clock() + 10, [] { AutoMode = 1; });
-    if (playerMoves) {
+    if (c.playerMoves) {
       PressAt(1000, INPUT_DOWN);
       PressAt(5000, INPUT_DECIDE);
     }
@@ -185,14 +202,97 @@ TEST_F(Choices, AutomaticPlayTakesTheFirstChoiceAfterThreeSecondsUnlessThePlayer
     ASSERT_EQ(Run(), 1);
     end = Clock();
     AutoMode = 0;
-    if (playerMoves) {
-      EXPECT_EQ(Var('S'), 2);
+    EXPECT_EQ(Var('S'), c.s);
+    EXPECT_EQ(InputHeldMask, 0u);
+    if (c.playerMoves) {
       EXPECT_GE(end - start, 5000);
     } else {
-      EXPECT_EQ(Var('S'), 1);
       EXPECT_GT(end - start, 3000);
       EXPECT_LT(end - start, 3500);
     }
+  }
+}
+
+// After an automatic choice the next click wait, with the pointer over the
+// message window, still answers the wheel: the backlog opens.
+TEST_F(Choices, AfterAnAutomaticChoiceTheWheelOpensTheBacklog) {
+  WindowDrag = 1;
+  WritePicture("cg/win.psd", 1000, 170, 0xC0102030);
+  TestPicture normal(400, 20), lit(400, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 36; ++x) normal.At(x, y) = 0xFF808080, lit.At(x, y) = 0xFFFFFFFF;
+  std::ofstream(dir.Path() + "/cg/_iLog.psd", std::ios::binary) << MakePsd(LayeredPsd({normal, lit}, false));
+  SaveData.Flags[FLAG_METER_FIRST] = 1;
+  ASSERT_TRUE(Load("window 0 12 420 0 170 40 20 30 3 win 0 0\r\n" + std::string(kWindowSel) +
+                   "def_sel A\r\ndef_sel B\r\nselect2 1\r\n" + J("「あ」\r\nret\r\n")));
+  AutoMode = 1;
+  // Once the choice is taken: automatic play off, the pointer on the window, a wheel notch.
+  bool opened = false;
+  At(3300, [this] {
+    AutoMode = 0;
+    script->MouseX = 500;
+    script->MouseY = 500;
+    InputPressedMask |= INPUT_PAGE_UP;
+  });
+  At(3500, [&] {
+    opened = BacklogOpen != 0;
+    InputPressedMask |= INPUT_END;
+  });
+  // A button let go at last ends whatever drag there was; a click then goes on.
+  At(6000, [] {
+    InputHeldMask = 0;
+    InputPressedMask |= INPUT_DECIDE;
+  });
+  for (int i = 0; i < 10; ++i) ClickAt(6500 + 500 * i);
+  Run();
+  AutoMode = 0;
+  WindowDrag = 0;
+  EXPECT_EQ(Var('S'), 1);
+  EXPECT_TRUE(opened);
+  message_test::g_events.clear();
+}
+
+// The small pictures of def_sel2 stand after the window picture, or where it
+// would stand when the choice window has no picture.
+TEST_F(Choices, RouteMarksStandBesideTheWindowPictureOrWithoutIt) {
+  RenderModeScope display(false);
+  WritePicture("cg/mk1.psd", 20, 20, 0xFFFF0000);
+  WritePicture("cg/mk2.psd", 20, 20, 0xFF00FF00);
+  struct Case {
+    const char* picture;
+    int markX;  // x2 162 + the window picture's width (a sprite without one counts 1)
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"sel", 162 + 700, {}},
+      // Reported once for each choice.
+      {"nowin", 162 + 1, {"ファイルが存在しない cg\\nowin.psd", "ファイルが存在しない cg\\nowin.psd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    g_scriptErrors.clear();
+    int pos[4] = {};
+    std::vector<uint32_t> frame;
+    At(100, [&] {
+      pos[0] = S(230).X(), pos[1] = S(230).Y(), pos[2] = S(231).X(), pos[3] = S(231).Y();
+      frame = Frame();
+    });
+    PressAt(150, INPUT_DOWN);
+    PressAt(200, INPUT_DECIDE);
+    ASSERT_EQ(RunText(std::string(kWindow0) + "window_sel 1 300 0 0 0 212 10 0 0 0 0 " + std::string(c.picture) +
+                      " 0 -4\r\ndef_sel2 A cg\\mk1.psd cg\\mk2.psd NULL\r\ndef_sel B\r\nselect2 1\r\n"),
+              1);
+    const int y2 = 149 - 4;
+    EXPECT_EQ(pos[0], c.markX);
+    EXPECT_EQ(pos[1], y2);
+    EXPECT_EQ(pos[2], c.markX + 20);
+    EXPECT_EQ(pos[3], y2);
+    ASSERT_EQ(frame.size(), size_t{SCREEN_WIDTH} * SCREEN_HEIGHT);
+    // The frame shows both marks (within the blend's rounding).
+    EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 10] & 0xF0F0F0, 0xF00000u);
+    EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 30] & 0xF0F0F0, 0x00F000u);
+    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(Var('S'), 1);
+    for (int i = 230; i < 240; ++i) EXPECT_FALSE(S(i).IsReady()) << i;
   }
 }
 

@@ -61,6 +61,36 @@ TEST_F(ControlTest, GotoFindsItsLabelFromTheTop) {
   EXPECT_EQ(Var('B'), 9);
 }
 
+// An empty quoted token (`vo ""` stands before most messages) or a stray NUL
+// byte is not the end of the script: goto scans on past it, and so does the
+// statement reader.
+TEST_F(ControlTest, EmptyTokensDoNotEndTheScriptOrTheLabelScan) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"forward past vo", "goto later\r\nvo \"\"\r\nA=9\r\n@later\r\nB=1"},
+      {"backward past vo", "vo \"\"\r\n@back\r\nA+=1\r\nvo \"\"\r\n[A<2]{\r\ngoto back\r\n}\r\nB=A"},
+      {"a bare quoted token", "\"\"\r\ngoto later\r\n\"\"\r\nA=9\r\n@later\r\nB=1"},
+      {"a NUL byte", "goto later\r\n" + nul + "A=9\r\n@later\r\n" + nul + "\r\nB=1"},
+  };
+  for (const Case& c : cases) {
+    SaveData.Vars[0] = SaveData.Vars[1] = 0;
+    g_scriptErrors.clear();
+    EXPECT_EQ(RunText(c.text), 1) << c.what;
+    EXPECT_NE(Var('A'), 9) << c.what;
+    EXPECT_GE(Var('B'), 1) << c.what;
+    EXPECT_EQ(Messages(), std::vector<std::string>{}) << c.what;
+  }
+  // A missing label is reported at the real end of the script.
+  g_scriptErrors.clear();
+  EXPECT_EQ(RunText("goto nowhere\r\nvo \"\"\r\nA=1\r\n\"\"\r\n"), 0);
+  ASSERT_EQ(g_scriptErrors.size(), 1u);
+  EXPECT_EQ(g_scriptErrors[0].message, "ラベルが見つからない nowhere");
+  EXPECT_EQ(g_scriptErrors[0].line, 5);
+}
+
 TEST_F(ControlTest, GotoWithoutItsLabelEndsTheProgramUnlessBranchesAreIgnored) {
   std::strcpy(SaveData.ScriptName, "chap1");
   EXPECT_EQ(RunText("A=1\r\ngoto nowhere\r\nB=1"), 0);

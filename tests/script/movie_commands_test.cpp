@@ -29,6 +29,12 @@ std::vector<Seen> g_seen;
 int64_t g_pressAt = -1;   // INPUT_DECIDE pressed from then
 int64_t g_buttonAt = -1;  // the left button down from then
 bool g_buttonHeldBefore = false;
+// A menu opened from then (posted, so the wait's pump opens it) and kept up for
+// g_menuFor ms, with the frame timer ticking under it.
+int64_t g_menuAt = -1;
+int64_t g_menuFor = 0;
+std::vector<Seen> g_seenUnderMenu;
+void HoldMenu();
 
 int64_t Now() {
   if (g_realTime)
@@ -45,6 +51,19 @@ void Sleep(int64_t ms) {
   if (g_pressAt >= 0 && Now() >= g_pressAt) {
     InputPressedMask |= INPUT_DECIDE;
     g_pressAt = -1;
+  }
+  if (g_menuAt >= 0 && Now() >= g_menuAt) {
+    g_menuAt = -1;
+    PostToMainLoop(HoldMenu);
+  }
+}
+
+void HoldMenu() {
+  const int64_t end = Now() + g_menuFor;
+  while (Now() < end) {
+    g_now += 17;
+    Script->FrameTimerTick();
+    if (Display && Display->FrameBits()) g_seenUnderMenu.push_back({Now(), Display->FrameBits()[300 * 1024 + 512] & 0xFFFFFF});
   }
 }
 
@@ -69,8 +88,9 @@ class MovieCommands : public SoundCommandTest {
     g_now = 0;
     g_realTime = false;
     g_seen.clear();
-    g_pressAt = g_buttonAt = -1;
+    g_pressAt = g_buttonAt = g_menuAt = -1;
     g_buttonHeldBefore = false;
+    g_seenUnderMenu.clear();
     SetClockHook(Now, Sleep);
     SetLeftButtonHook(ButtonDown);
     OpenDisplay();
@@ -184,6 +204,32 @@ TEST_F(MovieCommands, APressEndsTheMovieAndIsUsedUp) {
   g_buttonHeldBefore = false;
 }
 
+// A menu or dialog opened during the movie holds its wait; the frame timer
+// shows the pictures as they fall due meanwhile, and the movie still ends on
+// time.
+TEST_F(MovieCommands, ThePicturesGoOnUnderAMenu) {
+  Keep(DisplayDrawWait);
+  DisplayDrawWait = 3;
+  WriteRedBlue();
+  const int64_t start = Now();
+  g_menuAt = start + 300;
+  g_menuFor = 1200;
+  const int64_t took = Timed("movie clip\r\nA=7\r\n");
+  EXPECT_EQ(Var('A'), 7);
+  EXPECT_GE(took, 1950);
+  EXPECT_LT(took, 2100);
+  ASSERT_FALSE(g_seenUnderMenu.empty()) << "the wait opened the menu";
+  int red = 0, blue = 0;
+  for (const Seen& s : g_seenUnderMenu) {
+    // The movie's first picture came within a frame of the start.
+    const int64_t t = s.ms - start;
+    if (t < 950) red += NearRgb(s.rgb, 0xFF0000, 8);
+    if (t > 1100) blue += NearRgb(s.rgb, 0x0000FF, 8);
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_GT(blue, 10) << "the second second's picture was shown under the menu";
+}
+
 // Missing and undecodable movies end at once, never on a black wait; only the
 // second behaviour reports the undecodable one. A name without a dot gets
 // ".mpg"; one with a dot is used as it stands; with movies off nothing plays and
@@ -262,14 +308,20 @@ TEST_F(MovieCommands, MidiPlaysInTheMixAndTheScriptGoesOn) {
 
   OpenDevice();
   WriteBytes(dir.Path() + "/bad.mid", "MThd\0\0\0\6garbage");
-  EXPECT_EQ(RunText("midi bad\r\nA=3\r\n"), 0);
-  ASSERT_EQ(g_scriptErrors.size(), 1u);
-  EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
-  EXPECT_EQ(g_scriptErrors[0].line, 11455);
-  EXPECT_NE(Var('A'), 3);
+  WriteBytes(dir.Path() + "/empty.mid", "");
+  for (const char* name : {"bad", "empty"}) {
+    g_scriptErrors.clear();
+    SaveData.Vars[0] = 0;
+    EXPECT_EQ(RunText(std::string("midi ") + name + "\r\nA=3\r\n"), 0) << name;
+    ASSERT_EQ(g_scriptErrors.size(), 1u) << name;
+    EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+    EXPECT_EQ(g_scriptErrors[0].line, 11455) << name << ": the file does not open";
+    EXPECT_NE(Var('A'), 3);
+  }
 }
 
-// Without a soundfont the game goes on without its MIDI music, told once why.
+// Without a soundfont the file opens but cannot play: the game goes on without
+// its MIDI music, told once why. A file that is not MIDI still fails to open.
 TEST_F(MovieCommands, AMissingSoundFontIsReportedOnce) {
   OpenDevice();
   setenv("KALENO_SOUNDFONT", (dir.Path() + "/none.sf2").c_str(), 1);
@@ -278,6 +330,13 @@ TEST_F(MovieCommands, AMissingSoundFontIsReportedOnce) {
   EXPECT_EQ(Var('A'), 1);
   ASSERT_EQ(g_scriptErrors.size(), 1u);
   EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+  EXPECT_EQ(g_scriptErrors[0].script, "MCIError");
+  EXPECT_EQ(g_scriptErrors[0].line, 11463);
   EXPECT_NE(g_scriptErrors[0].source.find("none.sf2"), std::string::npos);
   EXPECT_EQ(script->Midi, nullptr);
+
+  WriteBytes(dir.Path() + "/bad.mid", "MThd\0\0\0\6garbage");
+  EXPECT_EQ(RunText("midi bad\r\nA=2\r\n"), 0);
+  ASSERT_EQ(g_scriptErrors.size(), 2u);
+  EXPECT_EQ(g_scriptErrors[1].line, 11455);
 }

@@ -180,3 +180,39 @@ TEST_F(PumpLowersMusic, TheSoundRulesOfEachPass) {
   MainForm = nullptr;
   Host = oldHost;
 }
+
+// The program's main loop is a posted call, and the frame timer may tick before
+// it runs. Qt delivers no tick while a tick's handler runs, so the main loop
+// must not start inside a tick: the timer's ticks go on under it.
+TEST_F(PumpLowersMusic, TheFrameTimerTicksOnUnderTheMainLoop) {
+  ASSERT_TRUE(Load("N\r\n"));
+  QTimer frameTimer;
+  frameTimer.setInterval(17);
+  int ticks = 0, ticksUnderLoop = 0;
+  bool mainLoopRan = false;
+  QEventLoop program;
+  auto mainLoop = [&] {
+    // Statements dispatching messages, as the main loop's do.
+    const int64_t end = TickCount64() + 400;
+    const int before = ticks;
+    while (TickCount64() < end) {
+      script->PumpFrame();
+      SleepMs(5);
+    }
+    ticksUnderLoop = ticks - before;
+    mainLoopRan = true;
+    program.quit();
+  };
+  // The first tick finds the main loop posted and not yet run.
+  QObject::connect(&frameTimer, &QTimer::timeout, [&] {
+    if (ticks++ == 0) PostToMainLoop(mainLoop);
+  });
+  QObject::connect(&frameTimer, &QTimer::timeout, [this] { script->FrameTimerTick(); });
+  frameTimer.start();
+  QTimer::singleShot(5000, &program, &QEventLoop::quit);
+  program.exec();
+  frameTimer.stop();
+  ASSERT_TRUE(mainLoopRan);
+  // About 23 ticks in 400 ms; a loaded machine may lose many, never all.
+  EXPECT_GE(ticksUnderLoop, 3);
+}

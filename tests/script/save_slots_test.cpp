@@ -516,3 +516,61 @@ TEST_F(SaveSlots, AQuickLoadDuringAChoiceLeavesItWithoutReadingItsTexts) {
   // No choice window was defined: each offer says its picture is missing.
   for (const std::string& m : Messages()) EXPECT_EQ(m, "ファイルが存在しない cg\\.psd");
 }
+
+namespace {
+// The sum a save file carries, made anew after bytes were changed.
+std::string Restamped(std::string b) {
+  uint32_t sum = 0;
+  for (size_t i = 4; i < b.size(); ++i) sum += uint8_t(b[i]);
+  std::memcpy(b.data(), &sum, 4);
+  return b;
+}
+}  // namespace
+
+// A quick load whose script is there but empty is refused before anything
+// changes: the choice that waits stays on the screen and can still be taken.
+TEST_F(SaveSlots, AQuickLoadOfAnUnloadableScriptLeavesTheWaitingChoiceAsItWas) {
+  constexpr uint32_t kSel = 0xC04020, kSelLit = 0x20C040;
+  WritePicture("cg/sel.psd", 700, 40, 0xFF000000u | kSel);
+  WritePicture("cg/sel_S.psd", 700, 40, 0xFF000000u | kSelLit);
+  for (const char* name : {"_WinSelL", "_WinSelR"}) WritePicture(std::string("cg/") + name + ".psd", 20, 40, 0xFF000000u | kSel);
+  for (const char* name : {"_WinSelL_S", "_WinSelR_S"})
+    WritePicture(std::string("cg/") + name + ".psd", 20, 40, 0xFF000000u | kSelLit);
+  MakeQuickSave();
+  std::string save = File("Save800.dat");
+  save.replace(8, 6, std::string("empty\0", 6));
+  Put("Save800.dat", Restamped(save));
+  WriteScript("empty", "");
+  std::filesystem::resize_file(dir.Path() + "/scr/empty.scr", 0);
+  const std::string before = File("Save800.dat");
+
+  // Two choices at y 145 and 266 (window x 162, 700 wide).
+  const std::string withChoice =
+      kStory + "window_sel 1 300 0 0 0 212 10 0 0 0 0 sel 0 -4\r\ndef_sel X\r\ndef_sel Y\r\nselect2 1\r\nB=7\r\n";
+  ClickAt(500);
+  ClickAt(1000);
+  uint32_t first = 0, second = 0;
+  int waiting = -1, count = -1;
+  At(1500, [&] { EXPECT_PRED2(Near, Pixel(500, 160), kSel) << "the choice is up"; });
+  PressAt(2000, INPUT_SHIFT_F1);
+  At(3000, [&] {
+    first = Pixel(500, 160), second = Pixel(500, 280);
+    waiting = script->IsWaitingForInput(), count = script->ChoiceCount;
+  });
+  PressAt(3500, INPUT_DOWN);
+  PressAt(4000, INPUT_DOWN);
+  At(4200, [&] { EXPECT_PRED2(Near, Pixel(500, 280), kSelLit) << "the second is lit"; });
+  PressAt(4500, INPUT_DECIDE);
+  SaveData.Vars['S' - 'A'] = 0;
+  ASSERT_EQ(RunStory(withChoice), 1);
+
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("サイズがおかしい", 0), 0u) << Messages()[0];
+  EXPECT_PRED2(Near, first, kSel) << "the choices are still shown";
+  EXPECT_PRED2(Near, second, kSel);
+  EXPECT_EQ(waiting, 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Var('S'), 2) << "the choice is taken as shown";
+  EXPECT_EQ(Var('B'), 7);
+  EXPECT_EQ(File("Save800.dat"), before);
+}

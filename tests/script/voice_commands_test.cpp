@@ -9,6 +9,7 @@
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
 #include "script/sound_commands_support.h"
+#include "script/title_menu.h"
 #include "settings/chara_voice.h"
 
 namespace {
@@ -95,6 +96,50 @@ TEST(CharaVoiceTable, DamagedTextsFallBackToOneRecordForEveryone) {
   EXPECT_EQ(CharaVoiceLevel("v_a0001"), 99);
   EXPECT_EQ(CharaVoiceLevel("anything"), 99);
   CharaVoiceVolume[0] = 255;
+}
+
+// A line may name the character's title greeting and meter tag ("title=",
+// "tag=", keys in any case) anywhere after the name; the other fields keep
+// their places, so a table without them reads as before.
+TEST(CharaVoiceTable, TitleGreetingsAndMeterTagsAreKeyedFields) {
+  ASSERT_TRUE(ParseCharaVoices("a,s1,s2,v_a,title=v_a9001,tag=_KoTag1\n"
+                               "b,TAG = tb ,Title=tt,,,v_b\n"
+                               "c,,,v_c\n"
+                               "d,title=,tag=td\n",
+                               nullptr));
+  EXPECT_EQ(CharaVoiceEntries, 4);
+  EXPECT_STREQ(CharaVoices[0].Sample[1], "s2");
+  EXPECT_STREQ(CharaVoices[0].Prefix[0], "v_a");
+  EXPECT_EQ(CharaVoices[0].Prefix[1], nullptr);
+  EXPECT_STREQ(CharaVoices[0].TitleVoice, "v_a9001");
+  EXPECT_STREQ(CharaVoices[1].TitleVoice, "tt");
+  EXPECT_STREQ(CharaVoices[1].Sample[0], "");
+  EXPECT_STREQ(CharaVoices[1].Prefix[0], "v_b");
+  EXPECT_STREQ(CharaVoices[2].TitleVoice, "");
+  EXPECT_STREQ(CharaVoices[3].TitleVoice, "");
+  EXPECT_EQ(CharaVoices[3].Prefix[0], nullptr);
+  // The meter's characters are the lines that name a tag, in order.
+  EXPECT_STREQ(CharaMeterTag(0), "_KoTag1");
+  EXPECT_STREQ(CharaMeterTag(1), "tb");
+  EXPECT_STREQ(CharaMeterTag(2), "td");
+  EXPECT_EQ(CharaMeterTag(3), nullptr);
+  EXPECT_EQ(TitleVoicePath(0), "wav\\v_a9001.wav");
+  EXPECT_EQ(TitleVoicePath(2), "");
+  EXPECT_EQ(TitleVoicePath(4), "") << "no fifth record";
+  EXPECT_EQ(AffectionTagPath(1), "cg\\tb.psd");
+  EXPECT_EQ(AffectionTagPath(3), "");
+
+  for (const char* damaged : {"a,title=x,title=y\n", "a,,,v_a,tag=x,tag=y\n",
+                              "a,title=\x01\n"}) {
+    int bad = -1;
+    EXPECT_FALSE(ParseCharaVoices(damaged, &bad)) << damaged;
+    EXPECT_EQ(bad, 1) << damaged;
+  }
+  int bad = -1;
+  EXPECT_FALSE(ParseCharaVoices("a,tag=" + std::string(64, 't') + "\n", &bad));
+  UseFallbackCharaVoices();
+  EXPECT_EQ(TitleVoicePath(0), "");
+  EXPECT_EQ(CharaMeterTag(0), nullptr);
 }
 
 TEST_F(VoiceCommands, LevelsComeFromTheRecordOfTheNamesPrefix) {

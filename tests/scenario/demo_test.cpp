@@ -1,0 +1,134 @@
+// The bundled demo as a player meets it: every scene played in both programs
+// with no box shown, text that the script reader takes whole, and the keyboard
+// help the menu offers.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "dialogs/help_form.h"
+#include "fixtures/game_folder.h"
+#include "fixtures/qt_app.h"
+#include "platform/paths.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kDemo = KALENO_DEMO_DIR;
+
+// The hub's choices, in order: the scene each one plays.
+const char* const kScenes[] = {"backlog", "saves", "slots", "motion", "effects", "movie", "back to the title"};
+constexpr int kChoices = sizeof kScenes / sizeof kScenes[0];
+
+// A game folder that is the demo: its archives, loose scripts and files linked in.
+void LinkDemo(const GameFolder& g) {
+  for (const auto& e : fs::directory_iterator(kDemo)) {
+    const std::string name = e.path().filename();
+    if (name == "kaleno" || name == "kaleno_gdi" || name == "scr" || name == "assets.stamp" ||
+        e.path().extension() == ".ini" || name.rfind("Save", 0) == 0 || fs::exists(g.Path() + "/" + name))
+      continue;
+    fs::create_symlink(e.path(), g.Path() + "/" + name);
+  }
+  for (const auto& e : fs::directory_iterator(kDemo + "/scr"))
+    fs::create_symlink(e.path(), g.Path() + "/scr/" + e.path().filename().string());
+}
+
+fs::file_time_type Stamp(const std::string& path) {
+  std::error_code ec;
+  auto t = fs::last_write_time(path, ec);
+  return ec ? fs::file_time_type::min() : t;
+}
+
+std::string Utf8File(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+class DemoScene : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+// From the title into the opening, to the hub, into one scene and back to the
+// hub: the run is watched through the last-choice save, written at each choice.
+// The player clicks the title's start button and the scene's choice, clicks on
+// through the messages and presses Esc (which leaves the slot screen and hides
+// the window, which the next click shows again). Clicks end effects early.
+TEST_P(DemoScene, PlaysWithoutABox) {
+  const auto [scene, gdi] = GetParam();
+  GameFolder g(std::string("demo-") + (gdi ? "gdi-" : "") + std::to_string(scene));
+  LinkDemo(g);
+  g.Write(gdi ? "kaleno_gdi.ini" : "kaleno.ini", "[Effect]\r\nClickCancel=1\r\nWaitCancel=1\r\n");
+  // The window picture of choice k is 40 high at y 67 + 45 k (seven choices).
+  const int choiceY = 87 + 45 * scene;
+  std::string input;
+  for (int t = 800; t < 60000; t += 150) {
+    input += std::to_string(t) + ":move@660:290," + std::to_string(t + 20) + ":click@660:290," +
+             std::to_string(t + 40) + ":move@512:" + std::to_string(choiceY) + "," + std::to_string(t + 60) +
+             ":click@512:" + std::to_string(choiceY) + "," + std::to_string(t + 80) + ":key@Escape,";
+  }
+  const int pid = g.Start({}, "", gdi, {"KALENO_INPUT=" + input});
+  const std::string lastChoice = g.Path() + "/Save900.dat";
+  int choices = 0;
+  auto seen = fs::file_time_type::min();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (choices < 2 && std::chrono::steady_clock::now() < end && g.Boxes().empty()) {
+    if (auto t = Stamp(lastChoice); t != seen && t != fs::file_time_type::min()) {
+      seen = t;
+      ++choices;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  kill(pid, SIGTERM);
+  WaitProgram(pid, 10000);
+  for (const BoxLine& b : g.Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+  EXPECT_EQ(choices, 2) << "the scene was chosen and came back to the hub";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoScene,
+                         ::testing::Combine(::testing::Range(0, kChoices), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           std::string name = kScenes[std::get<0>(info.param)];
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name + (std::get<1>(info.param) ? "_gdi" : "");
+                         });
+
+// A message line ends at its first blank (the rest would run as a command), and
+// so do the texts of msg2 and def_sel: the demo's hold none.
+TEST(Demo, ItsTextsHoldNoHalfWidthBlank) {
+  const std::regex wordWithText("^(msg2|def_sel)[ \t]+(.*)$");
+  int lines = 0;
+  for (const auto& e : fs::directory_iterator(KALENO_DEMO_SOURCE "/scr")) {
+    std::istringstream in(Utf8File(e.path()));
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::smatch m;
+      std::string text;
+      if (!line.empty() && static_cast<unsigned char>(line[0]) >= 0x80)
+        text = line;
+      else if (std::regex_match(line, m, wordWithText))
+        text = m[2];
+      else
+        continue;
+      ++lines;
+      EXPECT_EQ(text.find_first_of(" \t"), std::string::npos) << e.path().filename() << ":" << n << ": " << line;
+    }
+  }
+  EXPECT_GT(lines, 20);
+}
+
+// The menu's keyboard help finds a help file beside each program.
+TEST(Demo, TheKeyboardHelpHasAFileForEachProgram) {
+  EnsureQtApp();
+  for (const char* program : {"kaleno", "kaleno_gdi"}) {
+    SetProgramPath((kDemo + "/" + program).c_str());
+    THelpForm help;
+    EXPECT_NE(help.Text().find("Shift+F2"), std::string::npos) << program << ": " << help.Text();
+  }
+}

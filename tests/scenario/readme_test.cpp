@@ -1,0 +1,99 @@
+// The README's first game, made by the README's own commands and played as
+// shipped: the program and its three archives, nothing loose.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "fixtures/game_folder.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The first ```sh block under the heading.
+std::string ShellBlockUnder(const std::string& heading) {
+  std::ifstream in(KALENO_SOURCE_DIR "/README.md");
+  std::string line, block;
+  bool inSection = false, inBlock = false;
+  while (std::getline(in, line)) {
+    if (inBlock) {
+      if (line.rfind("```", 0) == 0) return block;
+      block += line + "\n";
+    } else if (line.rfind("## ", 0) == 0) {
+      inSection = line == "## " + heading;
+    } else if (inSection && line == "```sh") {
+      inBlock = true;
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> Screenshots(const std::string& folder) {
+  std::vector<std::string> shots;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".bmp") shots.push_back(e.path().string());
+  std::sort(shots.begin(), shots.end());
+  return shots;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A pixel of a 1024x600 24-bit bottom-up BMP as 0xRRGGBB.
+uint32_t Pixel(const std::string& bmp, int x, int y) {
+  const size_t at = 54 + (size_t(600 - 1 - y) * 1024 + x) * 3;
+  if (bmp.size() < at + 3) return 0xFFFFFFFF;
+  return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
+}
+}  // namespace
+
+TEST(Readme, TheFirstGameIsMadeByItsCommandsAndPlaysToItsEnd) {
+  GameFolder g("readme-first-game");
+  const std::string commands = ShellBlockUnder("A first game");
+  ASSERT_NE(commands.find("kaleno_pack"), std::string::npos) << "no shell block under the heading";
+  std::ofstream(g.Path() + "/first-game.sh") << commands;
+  const std::string path = fs::path(KALENO_BIN).parent_path().string() + ":" +
+                           fs::path(KALENO_PACK_BIN).parent_path().string() + ":" + getenv("PATH");
+  const std::string run = "cd '" + g.Path() + "' && PATH='" + path +
+                          "' bash -eo pipefail first-game.sh >first-game.log 2>&1";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(g.Path() + "/first-game.log");
+
+  // Shipped: the loose folders go; the pictures stay at hand for the pixels.
+  const std::string game = g.Path() + "/mygame";
+  fs::rename(game + "/cg", g.Path() + "/made-cg");
+  fs::remove_all(game + "/scr");
+  fs::remove_all(game + "/wav");
+  g.LaunchThrough(game);
+  // The choice (over the sky), the first one taken, the last message (over the
+  // sea), a click on, and the choice again: the story has started over. Wide
+  // gaps: a click that comes during the fade-in is taken by the fade.
+  const int pid = g.Start({}, "", false,
+                          {"KALENO_INPUT=5000:key@S,6000:move@512:163,6100:click@512:163,7500:key@S,"
+                           "8500:move@512:500,8600:click@512:500,10000:key@S"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (Screenshots(game).size() < 3 && std::chrono::steady_clock::now() < end && g.Boxes().empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  for (const BoxLine& b : g.Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+
+  const auto shots = Screenshots(game);
+  ASSERT_EQ(shots.size(), 3u);
+  const std::string sky = ReadAll(g.Path() + "/made-cg/sky.bmp"), sea = ReadAll(g.Path() + "/made-cg/sea.bmp");
+  const uint32_t skyPixel = Pixel(sky, 500, 100), seaPixel = Pixel(sea, 500, 100);
+  ASSERT_NE(skyPixel, seaPixel);
+  EXPECT_EQ(Pixel(ReadAll(shots[0]), 500, 100), skyPixel);
+  EXPECT_EQ(Pixel(ReadAll(shots[1]), 500, 100), seaPixel);
+  EXPECT_EQ(Pixel(ReadAll(shots[2]), 500, 100), skyPixel);
+}
