@@ -290,7 +290,7 @@ TEST_F(Choices, RouteMarksStandBesideTheWindowPictureOrWithoutIt) {
     // The frame shows both marks (within the blend's rounding).
     EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 10] & 0xF0F0F0, 0xF00000u);
     EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 30] & 0xF0F0F0, 0x00F000u);
-    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(Messages(), c.errors);
     EXPECT_EQ(Var('S'), 1);
     for (int i = 230; i < 240; ++i) EXPECT_FALSE(S(i).IsReady()) << i;
   }
