@@ -40,9 +40,12 @@ TEST(Power, OnlyTheDirect3DPathRefusesSuspension) {
     // The login manager answers from this process: its events turn meanwhile.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!g.Exists("Save000.dat") && std::chrono::steady_clock::now() < end) SpinEvents(20);
+    // The request goes out from a pool thread: on a loaded machine it may come
+    // well after start-up.
+    while (c.refuses && login.locks.empty() && std::chrono::steady_clock::now() < end) SpinEvents(20);
     SpinEvents(500);  // past start-up: anything asked has arrived
-    ASSERT_EQ(login.locks.size(), c.refuses ? 1u : 0u);
-    if (c.refuses) {
+    EXPECT_EQ(login.locks.size(), c.refuses ? 1u : 0u);
+    if (c.refuses && !login.locks.empty()) {
       const FakeLoginManager::Lock& lock = login.locks[0];
       EXPECT_EQ(lock.what, "sleep");
       EXPECT_EQ(lock.mode, "block");
@@ -52,7 +55,7 @@ TEST(Power, OnlyTheDirect3DPathRefusesSuspension) {
     }
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitProgram(pid, 10000), 0);
-    if (c.refuses) {
+    if (c.refuses && !login.locks.empty()) {
       EXPECT_TRUE(login.locks[0].Released());
     }
   }
