@@ -1,8 +1,10 @@
 #include "app/app_icon.h"
 
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 namespace {
 QPixmap DrawIcon(int size) {
@@ -27,10 +29,23 @@ QPixmap DrawIcon(int size) {
   p.drawEllipse(QPointF(s * 0.70, s * 0.28), s * 0.12, s * 0.12);
   return pixmap;
 }
+
+// Drawn at whatever size is asked for. The window system is offered sizes up
+// to 128 only: it copies every size offered into the window at start, and a
+// 256-pixel one costs more than the rest together.
+class DrawnIcon : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    painter->drawPixmap(rect, DrawIcon(std::max(1, std::min(rect.width(), rect.height()))));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    return DrawIcon(std::max(1, std::min(size.width(), size.height())));
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128)};
+  }
+  QIconEngine* clone() const override { return new DrawnIcon; }
+};
 }  // namespace
 
-QIcon MakeAppIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) icon.addPixmap(DrawIcon(size));
-  return icon;
-}
+QIcon MakeAppIcon() { return QIcon(new DrawnIcon); }

@@ -34,25 +34,21 @@ std::string NowLine() {
   return Cell(LiveRecord().ScriptName, sizeof LiveRecord().ScriptName) + line;
 }
 
-// The speaker's name and the page's lines, one a line.
+// The line-feed-terminated pieces of the speaker's name and the page text
+// (one text, the name first), without their line feeds; what follows the last
+// line feed is not a line yet.
 std::vector<std::string> PageLines() {
   std::vector<std::string> lines;
   if (!Script) return lines;
-  auto split = [&lines](const char* text) {
-    if (!text) return;
-    std::string piece;
-    for (const char* p = text; *p; ++p) {
-      if (*p == '\n') {
-        lines.push_back(piece);
-        piece.clear();
-      } else if (*p != '\r') {
-        piece += *p;
-      }
+  std::string piece;
+  for (const char* p = Script->GetPageText(); *p; ++p) {
+    if (*p == '\n') {
+      lines.push_back(piece);
+      piece.clear();
+    } else if (*p != '\r') {
+      piece += *p;
     }
-    if (!piece.empty()) lines.push_back(piece);
-  };
-  split(Script->SpeakerName);
-  split(Script->PageText);
+  }
   return lines;
 }
 
@@ -82,6 +78,7 @@ void CopyWhole(char* cell, size_t size, const std::string& text) {
 }  // namespace
 
 void TMainForm::MnNowLineClick() {
+  EnsureDialogForms();
   if (!DebugForm) return;
   TDebugForm& f = *DebugForm;
   const tagSAVE_DATA& r = LiveRecord();
@@ -117,11 +114,14 @@ void TMainForm::MnEditorClick() {
 }
 
 void TMainForm::MnFlagClick() {
+  EnsureDialogForms();
   if (FlagForm) FlagForm->Show();
 }
 
 void TMainForm::MnJumpClick() {
-  if (!DebugMode || !JumpForm || !JumpForm->ShowModal()) return;
+  if (!DebugMode) return;
+  EnsureDialogForms();
+  if (!JumpForm || !JumpForm->ShowModal()) return;
   const std::string text = JumpForm->Text();
   int32_t n = 0;
   if (!text.empty() && !ParseWholeNumber(text, n)) {

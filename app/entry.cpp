@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "dialogs/forms.h"
 #include "files/mutex.h"
+#include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/modal.h"
 #include "platform/popup.h"
@@ -35,6 +36,7 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   // The game is laid out in 1024x600 logical pixels; no desktop scaling.
   if (!getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   if (!getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "1", 1);
+  MarkSessionBusAbsentWhenNone();
   int qtArgc = 1;  // The engine reads its own words; Qt sees only the program name.
   QApplication app(qtArgc, argv);
   app.setQuitOnLastWindowClosed(true);

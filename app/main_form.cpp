@@ -242,6 +242,7 @@ void TMainForm::InitializeGame() {
   if (DebugMode || waveOpen) {
     WaveArc->OpenPatch("wav2.dat", false);
   } else {
+    EnsureDialogForms();
     std::string root = DrvForm ? DrvForm->ShowModalForRoot() : std::string();
     if (root.empty() || !WaveArc->Open((root + "image\\wav.dat").c_str(), false)) {
       StopStartup((std::string(SJ("データファイルが読めません\n")) + "wav.dat").c_str(), false);

@@ -151,23 +151,48 @@ void MainWindow::paintEvent(QPaintEvent* e) {
 }
 
 namespace {
-// The bounding box of the pixels where `now` differs from `before`, which then
-// takes those rows of `now`.
-QRect ChangedPixels(uint32_t* before, const uint32_t* now) {
-  const size_t row = SCREEN_WIDTH;
+// Each row of the frame as last presented is kept as a hash of each of its
+// 16-pixel pieces: the places a present changed are found without a second copy
+// of the frame. A change of a single 8-byte word always changes its piece's hash.
+constexpr int kPiece = 16;
+constexpr int kPiecesPerRow = SCREEN_WIDTH / kPiece;
+static_assert(SCREEN_WIDTH % kPiece == 0);
+
+uint64_t PieceHash(const uint32_t* p) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < kPiece; i += 2) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// Takes the hashes of the pieces of rows top..bottom - 1 that meet columns
+// left..right - 1.
+void KeepPieces(uint64_t* shown, const uint32_t* now, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left / kPiece; x * kPiece < right; ++x)
+      shown[size_t(y) * kPiecesPerRow + x] = PieceHash(now + size_t(y) * SCREEN_WIDTH + x * kPiece);
+}
+
+// The bounding box of the pieces where `now` differs from what `shown` holds,
+// which then takes their hashes.
+QRect ChangedPieces(uint64_t* shown, const uint32_t* now) {
   int top = -1, bottom = -1, left = SCREEN_WIDTH, right = -1;
   for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-    uint32_t* b = before + y * row;
-    const uint32_t* n = now + y * row;
-    if (std::memcmp(b, n, row * 4) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int l = 0, r = SCREEN_WIDTH - 1;
-    while (b[l] == n[l]) ++l;
-    while (b[r] == n[r]) --r;
-    left = std::min(left, l);
-    right = std::max(right, r);
-    std::memcpy(b, n, row * 4);
+    uint64_t* kept = shown + size_t(y) * kPiecesPerRow;
+    const uint32_t* row = now + size_t(y) * SCREEN_WIDTH;
+    for (int x = 0; x < kPiecesPerRow; ++x) {
+      const uint64_t h = PieceHash(row + x * kPiece);
+      if (h == kept[x]) continue;
+      kept[x] = h;
+      if (top < 0) top = y;
+      bottom = y;
+      left = std::min(left, x * kPiece);
+      right = std::max(right, x * kPiece + kPiece - 1);
+    }
   }
   return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
@@ -188,9 +213,9 @@ void MainWindow::PresentFrame(const int* part) {
     if (isVisible()) repaint();
     return;
   }
-  const size_t pixels = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
   if (!shownValid_ || !SameView(shownView_, shownLetterbox_, v)) {
-    shown_.assign(v.bits, v.bits + pixels);
+    shown_.resize(size_t(SCREEN_HEIGHT) * kPiecesPerRow);
+    KeepPieces(shown_.data(), v.bits, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     shownView_ = v;
     if (v.letterbox) shownLetterbox_ = *v.letterbox;
     shownValid_ = true;
@@ -202,13 +227,11 @@ void MainWindow::PresentFrame(const int* part) {
     const int left = std::max(part[0], 0), top = std::max(part[1], 0);
     const int right = std::min(part[2], SCREEN_WIDTH), bottom = std::min(part[3], SCREEN_HEIGHT);
     if (left >= right || top >= bottom) return;
-    for (int y = top; y < bottom; ++y)
-      std::memcpy(shown_.data() + static_cast<size_t>(y) * SCREEN_WIDTH + left,
-                  v.bits + static_cast<size_t>(y) * SCREEN_WIDTH + left, static_cast<size_t>(right - left) * 4);
+    KeepPieces(shown_.data(), v.bits, left, top, right, bottom);
     repaint(DevicePixelsOfFrameRect(v, QRect(left, top, right - left, bottom - top)));
     return;
   }
-  const QRect changed = ChangedPixels(shown_.data(), v.bits);
+  const QRect changed = ChangedPieces(shown_.data(), v.bits);
   if (!changed.isEmpty()) repaint(DevicePixelsOfFrameRect(v, changed));
 }
 

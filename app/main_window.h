@@ -44,8 +44,9 @@ class MainWindow : public QWidget {
   int wheelRest_ = 0;  // smooth-scroll deltas not yet a whole notch
 
   FrameView View() const;
-  // The frame as last presented, and the view it was presented in.
-  std::vector<uint32_t> shown_;
+  // The frame as last presented (a hash of each 16-pixel piece of each row),
+  // and the view it was presented in.
+  std::vector<uint64_t> shown_;
   FrameView shownView_;
   RECT shownLetterbox_{};
   bool shownValid_ = false;

@@ -158,6 +158,7 @@ void TMainForm::MnNextClick() {
   if (Script) Script->JumpToNextChoice();
 }
 void TMainForm::MnKeyHelpClick() {
+  EnsureDialogForms();
   if (HelpForm) HelpForm->Show();
 }
 void TMainForm::MnExitClick() { Close(); }

@@ -63,8 +63,10 @@ std::string TComForm::FilterComment(const std::string& text, std::string* refuse
   if (refused) refused->clear();
   size_t bytes = 0;
   for (char32_t c : QString::fromStdString(text).toUcs4()) {
-    if (c == U'\\') continue;
     const std::string sjis = Sjis(c);
+    // The backslash's byte, also typed as the yen sign that the code page
+    // stores in it: a comment holds no 0x5C of its own.
+    if (sjis == "\\") continue;
     if (sjis.empty() || IsHalfWidthKana(c)) {
       if (refused) *refused += Utf8(c);
       continue;

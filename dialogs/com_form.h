@@ -1,7 +1,7 @@
 // The comment of a save, "コメントの入力": at most 56 Shift-JIS bytes, whole
-// characters, no backslash. Characters the code page cannot hold, and
-// half-width katakana (their bytes read as lead bytes), are refused with a
-// note in the dialog.
+// characters, no backslash (nor the yen sign, which is its byte). Characters
+// the code page cannot hold, and half-width katakana (their bytes read as lead
+// bytes), are refused with a note in the dialog.
 #pragma once
 #include <cstddef>
 #include <string>

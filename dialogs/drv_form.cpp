@@ -36,9 +36,11 @@ TDrvForm::TDrvForm() {
   auto* layout = new QVBoxLayout(dialog);
   layout->addWidget(new QLabel(QString::fromUtf8("ゲームディスクの場所を指定して下さい")));
   CBox = new QComboBox(dialog);
+  CBox->setObjectName("CBox");
   CBox->setEditable(false);
   layout->addWidget(CBox);
   BtOk = new QPushButton(QString::fromUtf8("Ok"), dialog);
+  BtOk->setObjectName("BtOk");
   BtOk->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -74,7 +76,6 @@ std::string TDrvForm::SelectedRoot() const {
 
 std::string TDrvForm::ShowModalForRoot() {
   FormShow();
-  if (CBox->count() == 0) return {};
   dialog->exec();
   return SelectedRoot();
 }

@@ -15,8 +15,8 @@ class TDrvForm {
   // (Shift-JIS), and selects the first.
   void FormShow();
   void BtOkClick();
-  // Shows the list and returns the chosen root; "" when there is none. With no
-  // disc mounted the only answer is "", so nothing is shown.
+  // Shows the list modally and returns the chosen root; "" when none is
+  // selected (no disc mounted: the list is empty).
   std::string ShowModalForRoot();
   // The chosen root, "" when nothing is selected.
   std::string SelectedRoot() const;

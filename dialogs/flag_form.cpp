@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,22 +27,56 @@ TFlagForm* FlagForm = nullptr;
 namespace {
 constexpr int kFlagCount = FLAG_COUNT;
 
-QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int cellWidth) {
+constexpr int kCellHeight = 14;
+constexpr int kFlagCellWidth = 28, kSystemCellWidth = 44;
+// The widest texts the grids hold by design: "%4d" and "%7d".
+constexpr const char* kFlagSample = "0000";
+constexpr const char* kSystemSample = "0000000";
+
+// The room a cell leaves its text: the grid line and the style's margins off.
+QSize TextRoom(const QTableWidget* grid, int cellWidth) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  return {cellWidth - 1 - 2 * margin, kCellHeight - 1};
+}
+
+// The largest fixed-pitch font, at most 12 pixels high, in which `text` fits
+// that room whole: the view writes "…" for a text that does not.
+QFont FontFitting(const QString& text, QSize room) {
+  QFont font = FixedPitchFont();
+  for (int pixels = 12;; --pixels) {
+    font.setPixelSize(pixels);
+    const QFontMetrics m(font);
+    if (pixels <= 1 || (m.horizontalAdvance(text) <= room.width() && m.height() <= room.height())) return font;
+  }
+}
+
+QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int cellWidth, const char* sample) {
   auto* grid = new QTableWidget(rows, columns, parent);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setMinimumSectionSize(1);
+  grid->verticalHeader()->setMinimumSectionSize(1);
   grid->horizontalHeader()->setDefaultSectionSize(cellWidth);
-  grid->verticalHeader()->setDefaultSectionSize(16);
+  grid->verticalHeader()->setDefaultSectionSize(kCellHeight);
   grid->setFocusPolicy(Qt::NoFocus);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setFont(FixedPitchFont());
+  grid->setFont(FontFitting(QString::fromLatin1(sample), TextRoom(grid, cellWidth)));
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) grid->setItem(r, c, new QTableWidgetItem);
   return grid;
 }
 
+// A text wider than the grid's design (a variable of eight digits or more)
+// gets a smaller font of its own, so that it too shows whole.
 void SetCell(QTableWidget* grid, int column, int row, const char* text) {
-  grid->item(row, column)->setText(QString::fromLatin1(text));
+  QTableWidgetItem* item = grid->item(row, column);
+  const QString t = QString::fromLatin1(text);
+  item->setText(t);
+  const QSize room = TextRoom(grid, grid->columnWidth(column));
+  if (QFontMetrics(grid->font()).horizontalAdvance(t) <= room.width())
+    item->setData(Qt::FontRole, QVariant());
+  else
+    item->setFont(FontFitting(t, room));
 }
 
 std::string CellText(const QTableWidget* grid, int column, int row) {
@@ -64,8 +100,8 @@ TFlagForm::TFlagForm() {
   EdStart = new QLineEdit(QStringLiteral("0"), dialog);
   BtPrev = new QPushButton(QStringLiteral("-100"), dialog);
   BtNext = new QPushButton(QStringLiteral("+100"), dialog);
-  SgFlag = MakeGrid(dialog, 11, 11, 28);
-  SgSystem = MakeGrid(dialog, 26, 2, 44);
+  SgFlag = MakeGrid(dialog, 11, 11, kFlagCellWidth, kFlagSample);
+  SgSystem = MakeGrid(dialog, 26, 2, kSystemCellWidth, kSystemSample);
   EdMacro = new QLineEdit(dialog);
   EdDefine = new QLineEdit(dialog);
   EdDefine->setReadOnly(true);

@@ -4,12 +4,17 @@
 
 namespace {
 void HostShowScriptError(const char* scriptName, int line, const char* message, const char* sourceLine) {
+  EnsureDialogForms();
   if (DebugForm) DebugForm->ShowScriptError(scriptName, line, message, sourceLine);
 }
 
 bool HostShowOptionForm() { return OptionForm && OptionForm->ShowModal(); }
-bool HostShowComForm(char* comment, size_t size) { return ComForm && ComForm->ShowModal(comment, size); }
+bool HostShowComForm(char* comment, size_t size) {
+  EnsureDialogForms();
+  return ComForm && ComForm->ShowModal(comment, size);
+}
 
+// A viewer or a jump text that was never made has nothing to refresh or clear.
 void HostRefreshFlagViewer() {
   if (FlagForm) FlagForm->RequestRefresh();
 }
@@ -21,18 +26,21 @@ void HostSkipTargetReached() {
 
 void CreateDialogForms() {
   OptionForm = new TOptionForm;
-  NameForm = new TNameForm;
-  FlagForm = new TFlagForm;
-  ComForm = new TComForm;
-  DrvForm = new TDrvForm;
-  DebugForm = new TDebugForm;
-  JumpForm = new TJumpForm;
-  HelpForm = new THelpForm;
   Host.ShowScriptError = HostShowScriptError;
   Host.ShowOptionForm = HostShowOptionForm;
   Host.ShowComForm = HostShowComForm;
   Host.RefreshFlagViewer = HostRefreshFlagViewer;
   Host.SkipTargetReached = HostSkipTargetReached;
+}
+
+void EnsureDialogForms() {
+  if (!NameForm) NameForm = new TNameForm;
+  if (!FlagForm) FlagForm = new TFlagForm;
+  if (!ComForm) ComForm = new TComForm;
+  if (!DrvForm) DrvForm = new TDrvForm;
+  if (!DebugForm) DebugForm = new TDebugForm;
+  if (!JumpForm) JumpForm = new TJumpForm;
+  if (!HelpForm) HelpForm = new THelpForm;
 }
 
 void DestroyDialogForms() {

@@ -3,7 +3,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -43,6 +46,9 @@
 TOptionForm* OptionForm = nullptr;
 
 namespace {
+// How long the dialog waits after OK for the main window to have the focus again.
+constexpr int kFocusBackMs = 500;
+
 // The pages, in the page control's order (DisplayPage counts hidden ones too).
 enum Page { TsMessage, TsNovel, TsKoukan, TsSkip, TsAuto, TsSelect, TsWindow, TsSound, TsSound2, TsSave, TsUi,
             TsBackLog, TsOther, TsSystem, PAGE_COUNT };
@@ -281,7 +287,21 @@ void ReloadLayerImage(int sprite, const char* path) {
 TOptionForm::TOptionForm() {
   dialog = new OkOnlyDialog(MainWindowWidget());
   dialog->setWindowTitle(U("詳細設定"));
-  Build();
+  // The pages are filled when the form is first needed: most sessions never
+  // open it, and laying out fourteen pages is a good part of a start.
+  PageControl = new QTabWidget(dialog);
+  PageControl->setObjectName("PageControl");
+  PageControl->setUsesScrollButtons(false);
+  BtOk = new QPushButton(U("OK"), dialog);
+  BtOk->setObjectName("BtOk");
+  BtOk->setDefault(true);
+  QObject::connect(BtOk, &QPushButton::clicked, dialog, [this] { BtOkClick(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BtOk);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(PageControl);
+  layout->addLayout(buttons);
   Timer1 = new QTimer(dialog);
   Timer1->setInterval(17);
   QObject::connect(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
@@ -289,12 +309,14 @@ TOptionForm::TOptionForm() {
 }
 TOptionForm::~TOptionForm() { delete dialog; }
 
-QWidget* TOptionForm::Control(const char* name) const { return dialog->findChild<QWidget*>(QLatin1String(name)); }
+QWidget* TOptionForm::Control(const char* name) const {
+  const_cast<TOptionForm*>(this)->Build();
+  return dialog->findChild<QWidget*>(QLatin1String(name));
+}
 
 void TOptionForm::Build() {
-  PageControl = new QTabWidget(dialog);
-  PageControl->setObjectName("PageControl");
-  PageControl->setUsesScrollButtons(false);
+  if (built_) return;
+  built_ = true;
   QVBoxLayout* pages[PAGE_COUNT];
   for (int p = 0; p < PAGE_COUNT; ++p) {
     auto* page = new QWidget;
@@ -458,17 +480,6 @@ void TOptionForm::Build() {
   for (const char* g : {"GBoxMovie", "GBoxFPS"}) pages[TsSystem]->addWidget(Control(g));
 
   for (QVBoxLayout* p : pages) p->addStretch();
-
-  BtOk = new QPushButton(U("OK"), dialog);
-  BtOk->setObjectName("BtOk");
-  BtOk->setDefault(true);
-  QObject::connect(BtOk, &QPushButton::clicked, dialog, [this] { BtOkClick(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BtOk);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(PageControl);
-  layout->addLayout(buttons);
   PageControl->setCurrentIndex(TsMessage);
 }
 
@@ -478,11 +489,28 @@ void TOptionForm::Timer1Timer() {
 
 bool TOptionForm::ShowModal() {
   FormShow();
-  return dialog->exec() == QDialog::Accepted;
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  GiveFocusBack();
+  return ok;
+}
+
+void TOptionForm::GiveFocusBack() {
+  QWidget* main = MainWindowWidget();
+  if (!main || !main->isVisible() || main->isActiveWindow()) return;
+  // A window manager grants focus when it gets round to it; the waits treat a
+  // main window without focus as left for another program and reset their marks.
+  main->activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!main->isActiveWindow() && waited.elapsed() < kFocusBackMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QThread::msleep(5);
+  }
 }
 bool TOptionForm::IsActive() const { return dialog && dialog->isVisible() && dialog->isActiveWindow(); }
 
 void TOptionForm::FormShow() {
+  Build();
   SignalHold hold(dialog);
   const bool full = Host.IsFullScreen();
   // Settings the form corrects before it shows them.
@@ -766,6 +794,7 @@ void TOptionForm::CBoxWheelDefChange() {
 }
 
 void TOptionForm::BtOkClick() {
+  Build();
   DisplayPage = PageControl->currentIndex();
   FontRim = Find<QComboBox>("CBoxFontRim")->currentIndex();
   for (const SliderRow& r : kSliders)
@@ -808,11 +837,14 @@ void TOptionForm::BtOkClick() {
   if (WindowBlack || DebugBackgroundOff) {
     for (int s : {SPRITE_PLATE, SPRITE_WINDOW, 91, 83}) ClearLayerImage(s);
   } else {
+    // Read as the message window reads them: ".bmp" before ".psd".
     char path[PARAMETER_SIZE + 16];
-    PicturePath(path, sizeof path, SaveData.NamePlateDef.Picture, ".psd");
-    ReloadLayerImage(SPRITE_PLATE, path);
-    PicturePath(path, sizeof path, SaveData.ActiveWindow.Picture, ".psd");
-    ReloadLayerImage(SPRITE_WINDOW, path);
+    if (Script) {
+      Script->WindowPicturePath(SaveData.NamePlateDef.Picture, path, sizeof path, false);
+      ReloadLayerImage(SPRITE_PLATE, path);
+      Script->WindowPicturePath(SaveData.ActiveWindow.Picture, path, sizeof path, false);
+      ReloadLayerImage(SPRITE_WINDOW, path);
+    }
     ReloadLayerImage(91, "cg\\_WinLogNam.psd");
     ReloadLayerImage(83, "cg\\_WinLog.psd");
   }

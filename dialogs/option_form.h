@@ -69,7 +69,13 @@ class TOptionForm {
   int EditCharaVolume[20] = {};
 
  private:
+  // Fills the pages, once: the first time a control is asked for, the form
+  // shown or OK taken.
   void Build();
+  bool built_ = false;
+  // The main window takes the focus back before the game goes on, as the
+  // owner of a closed modal dialog does.
+  void GiveFocusBack();
   int lastCharaVoice_ = 0;
 };
 

@@ -356,6 +356,8 @@ bool CDIB::ComposeChanged(bool advance) {
   const int32_t w = dirty.right - dirty.left, h = dirty.bottom - dirty.top;
   // A large part costs more than the whole frame saves.
   if (!dirty.Empty() && w * h > SCREEN_WIDTH * SCREEN_HEIGHT / 2) return false;
+  // A layer scaled, turned, tiled or in mosaic would not paint a part of the
+  // frame as it paints the whole: where one reaches into the part, the whole.
   for (const SpriteFrameNote& n : notes_)
     if (!n.exact && dirty.Meets(n)) return false;
   auto finishAll = [&](auto paint) {

@@ -57,7 +57,9 @@ struct SpriteFrameNote {
   float scaleX, scaleY, angle, orbitAngle, orbitStep;
   // 1 when the paint puts whole texels on whole pixels, each pixel on its own,
   // so that it paints the same pixels into a part of the frame moved by whole
-  // pixels; then also the screen rectangle it may touch (right, bottom outside).
+  // pixels. Either way the screen rectangle it may touch (right, bottom
+  // outside); for a paint that is not exact, a bound wide enough for every
+  // pixel its filter, its blocks or its tiles reach.
   int32_t exact, left, top, right, bottom;
   int32_t pad;  // always 0: the size stays a multiple of 8
 };
@@ -210,6 +212,11 @@ class CDIBSprite {
   void PaintGdi(int32_t ox, int32_t oy, CDIBitmap* target);
   bool StepDirect3D(bool advance);
   bool PaintDirect3D(int32_t ox, int32_t oy, float gx, float gy, int32_t lx, int32_t ly);
+  // Direct3D: where the main picture goes at scale 1 (orbit, scale anchor and
+  // offsets applied) and the point it turns about, relative to that place.
+  void PlaceDirect3D(int32_t ox, int32_t oy, float* px, float* py, RenderVec2* pivot) const;
+  // GDI, scaled: the top-left corner of the scaled page before it is cut to whole pixels.
+  void PlaceScaledGdi(int32_t ox, int32_t oy, float* fx, float* fy) const;
   void NoteFrame(int32_t ox, int32_t oy, SpriteFrameNote* note) const;
   // A failed Direct3D draw through the driver's fault loses the device.
   bool CheckDrawFault(bool ok);

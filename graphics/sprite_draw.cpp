@@ -40,6 +40,20 @@ void StepScale(float& scale, float& step, float target) {
     step = 0.0f;
   }
 }
+void CoverScreen(SpriteFrameNote* n) {
+  n->left = 0, n->top = 0, n->right = SCREEN_WIDTH, n->bottom = SCREEN_HEIGHT;
+}
+
+// A note's rectangle around float edges, two pixels wider on every side for
+// the rounding of the float arithmetic; edges that are not numbers take the
+// whole screen.
+void Bound(SpriteFrameNote* n, double left, double top, double right, double bottom) {
+  if (std::isnan(left) || std::isnan(top) || std::isnan(right) || std::isnan(bottom)) return CoverScreen(n);
+  static constexpr double kFar = 1 << 24;
+  auto cut = [](double v) { return static_cast<int32_t>(std::clamp(v, -kFar, kFar)); };
+  n->left = cut(std::floor(left)) - 2, n->top = cut(std::floor(top)) - 2;
+  n->right = cut(std::ceil(right)) + 2, n->bottom = cut(std::ceil(bottom)) + 2;
+}
 }  // namespace
 
 void CDIBSprite::AdvanceState(bool direct3d) {
@@ -126,18 +140,45 @@ void CDIBSprite::NoteFrame(int32_t ox, int32_t oy, SpriteFrameNote* n) const {
   n->scaleX = scaleX_, n->scaleY = scaleY_, n->angle = angle_, n->orbitAngle = orbitAngle_, n->orbitStep = orbitStep_;
   const bool unscaled = scaleX_ == 1.0f && scaleY_ == 1.0f;
   if (Direct3DMode) {
-    // Drawn as the whole texture at a whole-pixel place.
     const CTexture* t = bitmap_->Texture(frame_);
-    if (!t || !unscaled || angle_ != 0.0f || orbitStep_ != 0.0f || tiling_ != NOLOOP) return;
-    n->left = ox + (x_ >> 16), n->top = oy + (y_ >> 16);
-    n->right = n->left + t->width, n->bottom = n->top + t->height;
-  } else {
-    // Blocks of a mosaic lie where the picture starts; only the opaque box is drawn.
-    if (!unscaled || mosaic_ >= 16) return;
-    n->left = ox + (x_ >> 16) + bitmap_->BoxX(frame_), n->top = oy + (y_ >> 16) + bitmap_->BoxY(frame_);
-    n->right = n->left + bitmap_->BoxWidth(frame_), n->bottom = n->top + bitmap_->BoxHeight(frame_);
+    if (t && unscaled && angle_ == 0.0f && orbitStep_ == 0.0f && tiling_ == NOLOOP) {
+      // Drawn as the whole texture at a whole-pixel place.
+      n->left = ox + (x_ >> 16), n->top = oy + (y_ >> 16);
+      n->right = n->left + t->width, n->bottom = n->top + t->height;
+      n->exact = 1;
+      return;
+    }
+    // Tiles and their copies may stand anywhere.
+    if (!t || tiling_ != NOLOOP) return CoverScreen(n);
+    // The texture's corners, scaled, turned about the pivot and moved, as the
+    // renderer maps them; the bilinear taps stay inside that outline.
+    float px, py;
+    RenderVec2 pivot;
+    PlaceDirect3D(ox, oy, &px, &py, &pivot);
+    const double theta = angle_ * kDegToRad, c = std::cos(theta), s = std::sin(theta);
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+      const double dx = ((k & 1) ? t->width * double(scaleX_) : 0.0) - pivot.x;
+      const double dy = ((k & 2) ? t->height * double(scaleY_) : 0.0) - pivot.y;
+      const double qx = dx * c - dy * s + pivot.x + px, qy = dx * s + dy * c + pivot.y + py;
+      minX = std::min(minX, qx), maxX = std::max(maxX, qx);
+      minY = std::min(minY, qy), maxY = std::max(maxY, qy);
+    }
+    return Bound(n, minX, minY, maxX, maxY);
   }
-  n->exact = 1;
+  if (!unscaled) {
+    // The whole page, scaled from a corner cut to whole pixels.
+    float fx, fy;
+    PlaceScaledGdi(ox, oy, &fx, &fy);
+    const double x0 = std::trunc(fx), y0 = std::trunc(fy);
+    const double x1 = x0 + bitmap_->Width() * double(scaleX_), y1 = y0 + bitmap_->Height() * double(scaleY_);
+    return Bound(n, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+  }
+  // Only the opaque box is drawn. Blocks of a mosaic lie where the drawn part
+  // starts, so a mosaic painted into a part of the frame is not exact.
+  n->left = ox + (x_ >> 16) + bitmap_->BoxX(frame_), n->top = oy + (y_ >> 16) + bitmap_->BoxY(frame_);
+  n->right = n->left + bitmap_->BoxWidth(frame_), n->bottom = n->top + bitmap_->BoxHeight(frame_);
+  n->exact = mosaic_ < 16;
 }
 
 bool CDIBSprite::DrawGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
@@ -178,12 +219,8 @@ void CDIBSprite::PaintGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
     const uint32_t* src = page + static_cast<size_t>(srcY) * srcPitch + srcX;
     const bool mmx = MmxEnabled != 0;
     if (scaleX_ != 1.0f || scaleY_ != 1.0f) {
-      int32_t halfW = width_ / 2, halfH = height_ / 2;
-      float fx = static_cast<float>(px) + halfW - halfW * scaleX_, fy;
-      if (scaleAnchor_ == ScaleAnchor::OBJECT_UNDER)
-        fy = static_cast<float>(py) + height_ - height_ * scaleY_;
-      else
-        fy = static_cast<float>(py) + halfH - halfH * scaleY_;
+      float fx, fy;
+      PlaceScaledGdi(ox, oy, &fx, &fy);
       BlendScaled(dstBits, dstPitch, page, std::trunc(fx), std::trunc(fy), scaleX_, scaleY_,
                   static_cast<float>(bitmap_->Width()), static_cast<float>(bitmap_->Height()));
     } else if (bitmap_->HasAlpha()) {
@@ -209,6 +246,16 @@ void CDIBSprite::PaintGdi(int32_t ox, int32_t oy, CDIBitmap* target) {
       (mmx ? CopyDarkMmx : CopyDark)(dst, dstPitch, src, w, h, srcPitch, static_cast<uint8_t>(brightness_));
     }
   }
+}
+
+void CDIBSprite::PlaceScaledGdi(int32_t ox, int32_t oy, float* fx, float* fy) const {
+  const int32_t px = ox + (x_ >> 16), py = oy + (y_ >> 16);
+  const int32_t halfW = width_ / 2, halfH = height_ / 2;
+  *fx = static_cast<float>(px) + halfW - halfW * scaleX_;
+  if (scaleAnchor_ == ScaleAnchor::OBJECT_UNDER)
+    *fy = static_cast<float>(py) + height_ - height_ * scaleY_;
+  else
+    *fy = static_cast<float>(py) + halfH - halfH * scaleY_;
 }
 
 bool CDIBSprite::DrawDirect3D(int32_t ox, int32_t oy, bool advance, float gx, float gy, int32_t lx, int32_t ly) {
@@ -247,11 +294,10 @@ bool CDIBSprite::StepDirect3D(bool advance) {
   return bitmap_->Texture(frame_) != nullptr;
 }
 
-bool CDIBSprite::PaintDirect3D(int32_t ox, int32_t oy, float gx, float gy, int32_t lx, int32_t ly) {
-  const float theta = angle_ * kDegToRad;
+void CDIBSprite::PlaceDirect3D(int32_t ox, int32_t oy, float* outX, float* outY, RenderVec2* outPivot) const {
   const int32_t w = width_, h = height_;
   float px = static_cast<float>(x_ >> 16), py = static_cast<float>(y_ >> 16);
-  float sx = scaleX_, sy = scaleY_;
+  const float sx = scaleX_, sy = scaleY_;
   if (orbitStep_ != 0.0f) {
     float phi = orbitAngle_ * kDegToRad;
     float dx = orbitRadiusX_ ? orbitRadiusX_ * std::cos(phi) : 0.0f;
@@ -286,8 +332,18 @@ bool CDIBSprite::PaintDirect3D(int32_t ox, int32_t oy, float gx, float gy, int32
     case RotationCentre::OBJECT_UNDER: pivot = {w * sx * 0.5f, h * sy}; break;
     case RotationCentre::DISPLAY_CENTER: pivot = {512 - px, 300 - py}; break;
   }
-  px += ox;
-  py += oy;
+  *outX = px + ox;
+  *outY = py + oy;
+  *outPivot = pivot;
+}
+
+bool CDIBSprite::PaintDirect3D(int32_t ox, int32_t oy, float gx, float gy, int32_t lx, int32_t ly) {
+  const float theta = angle_ * kDegToRad;
+  const int32_t w = width_, h = height_;
+  float px, py;
+  RenderVec2 pivot;
+  PlaceDirect3D(ox, oy, &px, &py, &pivot);
+  float sx = scaleX_, sy = scaleY_;
   const float px9 = px, py9 = py;
   const RenderVec2 pivot8 = pivot;
   // Brightness darkens by modulating the texture; a fade aimed past 255 stays opaque.

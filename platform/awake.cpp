@@ -5,11 +5,27 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QString>
 #include <QThreadPool>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
+// The address the bus libraries read as "no bus" (GLib by name, libdbus as an
+// address it cannot reach), instead of trying to launch one.
+const char* const kNoBus = "disabled:";
+
+bool SessionBusKnownAbsent() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address && std::strcmp(address, kNoBus) == 0;
+}
+
 const char* const kService = "org.freedesktop.ScreenSaver";
 const char* const kPath = "/org/freedesktop/ScreenSaver";
 const char* const kInterface = "org.freedesktop.ScreenSaver";
@@ -25,7 +41,19 @@ void SendUninhibit(uint32_t cookie) {
 }
 }  // namespace
 
+void MarkSessionBusAbsentWhenNone() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    struct stat st;
+    if (stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  }
+  // Launching a bus means forking the whole program, on every start.
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
+}
+
 void InhibitScreenSaver(const char* appNameUtf8, const char* reasonUtf8) {
+  if (SessionBusKnownAbsent()) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   g_released = false;
@@ -61,50 +89,47 @@ const char* const kLoginPath = "/org/freedesktop/login1";
 const char* const kLoginInterface = "org.freedesktop.login1.Manager";
 
 // The lock is the descriptor the login manager hands out: held while open.
+// The request runs on a pool thread from start to end (connecting to the system
+// bus takes milliseconds that start-up should not spend), so nothing depends on
+// which event loop the game's thread happens to be running; the three values
+// below are shared with it.
+std::mutex g_sleepMutex;
 QDBusUnixFileDescriptor g_sleepLock;
 bool g_sleepWanted = false;
 bool g_sleepAsking = false;
 
-// On the game's thread, once the connection is made: asks for the lock.
-void AskForSleepLock(const QString& who, const QString& why) {
+QDBusUnixFileDescriptor AskForSleepLock(const QString& who, const QString& why) {
   QDBusConnection bus = QDBusConnection::systemBus();
-  if (!g_sleepWanted || !bus.isConnected()) {
-    g_sleepAsking = false;
-    return;
-  }
+  if (!bus.isConnected()) return {};
   QDBusMessage m = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface, "Inhibit");
   m << QStringLiteral("sleep") << who << why << QStringLiteral("block");
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, 5000));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
-    QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-    w->deleteLater();
-    g_sleepAsking = false;
-    // No login manager, or it refused: nothing to do. Given back meanwhile:
-    // the descriptor closes with the reply.
-    if (reply.isError() || !g_sleepWanted) return;
-    g_sleepLock = reply.value();
-  });
+  QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(m, QDBus::Block, 5000);
+  // No login manager, or it refused: nothing to hold.
+  return reply.isValid() ? reply.value() : QDBusUnixFileDescriptor();
 }
 }  // namespace
 
 void BlockSleep(const char* whoUtf8, const char* whyUtf8) {
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
   g_sleepWanted = true;
   if (g_sleepLock.isValid() || g_sleepAsking || !QCoreApplication::instance()) return;
   g_sleepAsking = true;
-  // Connecting to the system bus takes milliseconds that start-up should not
-  // spend: a pool thread connects, the request goes out from the game's thread
-  // and its answer arrives through the event loop.
   QThreadPool::globalInstance()->start([who = QString::fromUtf8(whoUtf8), why = QString::fromUtf8(whyUtf8)] {
-    QDBusConnection::systemBus();
-    // Gone when the program is ending (it waits for this thread first).
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, [who, why] { AskForSleepLock(who, why); }, Qt::QueuedConnection);
+    QDBusUnixFileDescriptor lock = AskForSleepLock(who, why);
+    std::lock_guard<std::mutex> hold(g_sleepMutex);
+    g_sleepAsking = false;
+    // Given back meanwhile: the descriptor closes as `lock` goes.
+    if (g_sleepWanted) g_sleepLock = lock;
   });
 }
 
 void AllowSleep() {
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
   g_sleepWanted = false;
   g_sleepLock = QDBusUnixFileDescriptor();
 }
 
-bool SleepBlocked() { return g_sleepLock.isValid(); }
+bool SleepBlocked() {
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
+  return g_sleepLock.isValid();
+}

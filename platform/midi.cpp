@@ -1,12 +1,13 @@
 #include "platform/midi.h"
 
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/audio.h"
+#include "platform/backends/midi_backend.h"
+#include "platform/module.h"
 
 namespace {
 // Debian's General MIDI alternative, then the small set it usually points at.
@@ -53,36 +54,34 @@ bool LooksLikeMidiFile(const std::vector<uint8_t>& b) {
   return found == tracks;
 }
 
+namespace {
+const KalenoMidiBackend* Backend(std::string* error) {
+  std::string why;
+  auto* b = static_cast<const KalenoMidiBackend*>(ModuleEntry(KALENO_MIDI_MODULE, KALENO_MIDI_ENTRY, &why));
+  if (b && b->abi != KALENO_MIDI_ABI) b = nullptr, why = "The MIDI module does not match the program";
+  if (!b && error) *error = "The MIDI synthesiser cannot be loaded: " + why;
+  return b;
+}
+}  // namespace
+
 struct MidiPlayer::Impl {
+  const KalenoMidiBackend* backend = nullptr;
   AudioDevice* device = nullptr;
   int pullId = 0;
-  std::mutex mutex;  // the synthesiser and player between the engine and the mixer
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
-  fluid_player_t* player = nullptr;
+  std::mutex mutex;  // the synthesiser between the engine and the mixer
+  void* synth = nullptr;
   std::vector<float> buffer;
 
   ~Impl() {
     if (device && pullId) device->RemovePullSource(pullId);
-    if (player) delete_fluid_player(player);
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
+    if (synth) backend->destroy(synth);
   }
 
   void Render(float* acc, uint32_t frames) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!player) return;
     buffer.resize(size_t(frames) * 2);
-    if (fluid_synth_write_float(synth, int(frames), buffer.data(), 0, 2, buffer.data(), 1, 2) != FLUID_OK) return;
+    if (!backend->render(synth, buffer.data(), frames)) return;
     for (size_t i = 0; i < buffer.size(); ++i) acc[i] += buffer[i] * 32767.f;
-  }
-
-  void StopLocked() {
-    if (!player) return;
-    fluid_player_stop(player);
-    delete_fluid_player(player);
-    player = nullptr;
-    fluid_synth_all_sounds_off(synth, -1);
   }
 };
 
@@ -90,24 +89,21 @@ MidiPlayer::MidiPlayer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 MidiPlayer::~MidiPlayer() = default;
 
 MidiPlayer* MidiPlayer::Create(AudioDevice* device, const std::string& soundFont, std::string* error) {
-  auto fail = [&](const char* why) -> MidiPlayer* {
+  if (!device) {
+    if (error) *error = "No sound output";
+    return nullptr;
+  }
+  const KalenoMidiBackend* backend = Backend(error);
+  if (!backend) return nullptr;
+  char why[512] = "";
+  void* synth = backend->create(device->OutputRate(), soundFont.c_str(), why, sizeof why);
+  if (!synth) {
     if (error) *error = why;
     return nullptr;
-  };
-  if (!device) return fail("No sound output");
-  // The synthesiser would otherwise write its complaints to the terminal.
-  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-    fluid_set_log_function(level, nullptr, nullptr);
+  }
   auto impl = std::make_unique<Impl>();
-  impl->settings = new_fluid_settings();
-  if (!impl->settings) return fail("The synthesiser cannot start");
-  fluid_settings_setnum(impl->settings, "synth.sample-rate", device->OutputRate());
-  fluid_settings_setint(impl->settings, "synth.cpu-cores", 1);
-  fluid_settings_setstr(impl->settings, "player.timing-source", "sample");
-  impl->synth = new_fluid_synth(impl->settings);
-  if (!impl->synth) return fail("The synthesiser cannot start");
-  if (fluid_synth_sfload(impl->synth, soundFont.c_str(), 1) == FLUID_FAILED)
-    return fail(("The soundfont cannot be loaded: " + soundFont).c_str());
+  impl->backend = backend;
+  impl->synth = synth;
   impl->device = device;
   Impl* raw = impl.get();
   impl->pullId = device->AddPullSource([raw](float* acc, uint32_t frames, int) { raw->Render(acc, frames); });
@@ -120,23 +116,19 @@ bool MidiPlayer::Play(const std::vector<uint8_t>& bytes, std::string* error) {
     return false;
   }
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->StopLocked();
-  fluid_player_t* p = new_fluid_player(impl_->synth);
-  if (!p || fluid_player_add_mem(p, bytes.data(), bytes.size()) != FLUID_OK || fluid_player_play(p) != FLUID_OK) {
-    if (p) delete_fluid_player(p);
+  if (!impl_->backend->play(impl_->synth, bytes.data(), bytes.size())) {
     if (error) *error = "The MIDI file cannot be played";
     return false;
   }
-  impl_->player = p;
   return true;
 }
 
 void MidiPlayer::Stop() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->StopLocked();
+  impl_->backend->stop(impl_->synth);
 }
 
 bool MidiPlayer::IsPlaying() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->player && fluid_player_get_status(impl_->player) == FLUID_PLAYER_PLAYING;
+  return impl_->backend->is_playing(impl_->synth) != 0;
 }

@@ -1,5 +1,6 @@
-// Standard MIDI files played by a General MIDI synthesiser (FluidSynth) that
-// renders inside our own sound output, so the music is mixed with everything else.
+// Standard MIDI files played by a General MIDI synthesiser (FluidSynth, in the
+// module kaleno_midi.so, loaded by the first player) that renders inside our own
+// sound output, so the music is mixed with everything else.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ bool LooksLikeMidiFile(const std::vector<uint8_t>& bytes);
 
 class MidiPlayer {
  public:
-  // Loads the soundfont and joins the device's mix; null with the reason.
+  // Loads the synthesiser's module and the soundfont and joins the device's mix;
+  // null with the reason.
   static MidiPlayer* Create(AudioDevice* device, const std::string& soundFont, std::string* error);
   ~MidiPlayer();
   MidiPlayer(const MidiPlayer&) = delete;

@@ -44,7 +44,11 @@ void InstallPopupHookFromEnvironment() {
     std::string line;
     for (const PopupEntry& e : entries) {
       if (!line.empty()) line += '|';
-      line += e.separator ? std::string("-") : e.caption + (e.enabled ? "" : "(off)");
+      if (e.separator) {
+        line += '-';
+        continue;
+      }
+      line += e.caption + (e.enabled ? "" : "(off)") + (e.checked ? "(checked)" : "");
     }
     scripted->Log(line);
     const std::string* want = scripted->Next();

@@ -22,7 +22,7 @@ void SetPopupHook(PopupHook hook);
 
 // Whole-program runs: $KALENO_MENU_LOG names a file that receives one line per
 // menu (the captions, separated by '|', "-" for a separator, a disabled entry
-// followed by "(off)"), and $KALENO_MENU_ANSWERS a comma list of captions that
-// answer the menus in order ("" or an unknown caption: nothing chosen). Without
-// either, real menus.
+// followed by "(off)", a checked one by "(checked)"), and $KALENO_MENU_ANSWERS a
+// comma list of captions that answer the menus in order ("" or an unknown
+// caption: nothing chosen). Without either, real menus.
 void InstallPopupHookFromEnvironment();

@@ -404,15 +404,21 @@ HRESULT CRenderVertexBuffer::Unlock() { return D3D_OK; }
 
 CRenderDevice* CRenderDevice::Create(int32_t width, int32_t height) {
   if (g_unavailable || width <= 0 || height <= 0) return nullptr;
-  return new CRenderDevice(width, height);
+  auto* device = new CRenderDevice(width, height);
+  if (!device->back_ || !device->front_) {
+    device->Release();
+    return nullptr;
+  }
+  return device;
 }
 
 RenderCaps CRenderDevice::Caps() { return RenderCaps{MAX_TEXTURE_SIDE, MAX_TEXTURE_SIDE, true, false}; }
 
 CRenderDevice::CRenderDevice(int32_t w, int32_t h) : width_(w), height_(h) {
-  back_.assign(static_cast<size_t>(w) * h, 0u);
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  back_.reset(static_cast<uint32_t*>(std::calloc(pixels, sizeof(uint32_t))));
+  front_.reset(static_cast<uint32_t*>(std::calloc(pixels, sizeof(uint32_t))));
   clearPending_.assign(static_cast<size_t>(h), 0);
-  front_.assign(static_cast<size_t>(w) * h, 0u);
 }
 
 CRenderDevice::~CRenderDevice() = default;
@@ -458,7 +464,7 @@ HRESULT CRenderDevice::EndScene() { return state_ == State::Gone ? D3DERR_DRIVER
 
 uint32_t* CRenderDevice::TargetRow(int32_t y) {
   if (target_) return target_->Row(y);
-  uint32_t* row = back_.data() + static_cast<size_t>(y) * width_;
+  uint32_t* row = back_.get() + static_cast<size_t>(y) * width_;
   if (pendingRows_ > 0 && clearPending_[y]) {
     g_fillRow(row, width_, clearColour_);
     clearPending_[y] = 0;

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -130,7 +131,7 @@ class CRenderDevice : public CRenderRefCounted<CRenderDevice> {
   // The back buffer becomes the presented picture.
   HRESULT Present();
   // The last presented picture: Width() x Height() pixels, pitch Width().
-  const uint32_t* Frame() const { return front_.data(); }
+  const uint32_t* Frame() const { return front_.get(); }
 
   HRESULT CreateVertexBuffer(uint32_t bytes, CRenderVertexBuffer** out);
   void ResourceManagerDiscardBytes(uint32_t) {}
@@ -164,7 +165,12 @@ class CRenderDevice : public CRenderRefCounted<CRenderDevice> {
   int32_t width_, height_;
   // A clear of the back buffer reaches each row only when the row is next used.
   void FinishClear();
-  std::vector<uint32_t> back_, front_;
+  // Zeroed pages straight from the system: a buffer costs nothing until a
+  // frame is drawn into it (the front one only at the second present).
+  struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t[], FreePixels> back_, front_;
   std::vector<uint8_t> clearPending_;  // per back-buffer row
   int32_t pendingRows_ = 0;
   uint32_t clearColour_ = 0;

@@ -1,7 +1,8 @@
-// Movie files decoded with FFmpeg: pictures stretched to one size in B, G, R, A
-// bytes, and the sound as 16-bit stereo at a rate the caller names. Only local
-// files are read (no URL or other protocol), and only the common movie
-// containers are recognised, so a name cannot make the decoder reach anything else.
+// Movie files decoded with FFmpeg (in the module kaleno_video.so, loaded by the
+// first Open): pictures stretched to one size in B, G, R, A bytes, and the sound
+// as 16-bit stereo at a rate the caller names. Only local files are read (no URL
+// or other protocol), and only the common movie containers are recognised, so a
+// name cannot make the decoder reach anything else.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,9 +15,13 @@ class VideoFile {
   VideoFile(const VideoFile&) = delete;
   VideoFile& operator=(const VideoFile&) = delete;
 
+  // Whether the decoder's module can be loaded (it is, once); false with the reason.
+  static bool Available(std::string* reason);
+
   // Opens `path` (an absolute Linux path) for pictures of width x height and
   // sound at `audioRate`. False, with the decoder's reason, when the file cannot
-  // be read or holds neither a picture nor a sound stream it can decode.
+  // be read or holds neither a picture nor a sound stream it can decode, or the
+  // decoder's module is missing.
   bool Open(const std::string& path, int width, int height, int audioRate, std::string* error);
   void Close();
   bool HasVideo() const;

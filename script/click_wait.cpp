@@ -5,6 +5,7 @@
 #include "files/read_list.h"
 #include "graphics/dib.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
 #include "script/input.h"
@@ -99,11 +100,18 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
     bool first = true;
     const int64_t start = TickCount64();
     int64_t lastVoice = start;
+    // A second into the wait the page has settled (its sound started, its music
+    // decoded): what the scenes before it freed can go back to the system.
+    bool memoryReturned = false;
     const tagWINDOW_DEF& w = Record->ActiveWindow;
     for (;;) {
       if (PollWaitFrame(false, true)) {
         WaitingForInput = 0;
         return 1;
+      }
+      if (!memoryReturned && TickCount64() - start >= 1000) {
+        ReturnFreeMemory();
+        memoryReturned = true;
       }
       if (!GameActive()) {
         SleepMs(100);

@@ -12,6 +12,7 @@
 #include "platform/events.h"
 #include "platform/midi.h"
 #include "platform/sjis.h"
+#include "platform/video.h"
 #include "settings/display_modes.h"
 #include "settings/host.h"
 #include "settings/settings.h"
@@ -84,6 +85,14 @@ int CScript::PlayMovie(const char* name) {
   std::snprintf(file, sizeof file, std::strchr(name, '.') ? "%s" : "%s.mpg", name);
   if (!DataFileExists(file, true)) return 1;
   SilenceForMovie(Record);
+  // An installation without the movie player loses its movies, not its game:
+  // the scene goes on as after the movie, told once why.
+  if (std::string why; MovieUnavailable || !VideoFile::Available(&why)) {
+    if (!MovieUnavailable)
+      ShowScriptError(SJ("ＭＣＩエラー"), "", "MCIError", kMovieOpenError, Utf8ToSjis(why).c_str());
+    MovieUnavailable = true;
+    return 1;
+  }
 
   // The second behaviour reports what the first passes over in silence.
   const bool reportErrors = MoviePlay != 1;

@@ -44,6 +44,13 @@ bool SameAsciiFolded(const char* a, const char* b, size_t n) {
   return true;
 }
 
+bool LoadPictureAt(int index, const char* path, int32_t x, int32_t y) {
+  CDIBSprite* s = WindowSprite(index);
+  if (!s || !s->LoadImage(path, false)) return false;
+  s->SetPos(x, y);
+  return true;
+}
+
 // The window and plate pictures: alpha 255 with backgrounds off, else the setting.
 void FinishBoardPicture(int index) {
   if (DebugBackgroundOff || WindowBlack) BlackenPicture(index);
@@ -56,13 +63,9 @@ void PicturePath(char* out, int size, const char* name, const char* suffix) {
 }
 
 bool LoadWindowPicture(int index, const char* name, const char* suffix, int32_t x, int32_t y) {
-  CDIBSprite* s = WindowSprite(index);
-  if (!s) return false;
   char path[PARAMETER_SIZE + 16];
   PicturePath(path, sizeof path, name, suffix);
-  if (!s->LoadImage(path, false)) return false;
-  s->SetPos(x, y);
-  return true;
+  return LoadPictureAt(index, path, x, y);
 }
 
 void BlackenPicture(int index) {
@@ -161,6 +164,13 @@ void CScript::SelectWindowGeometry() {
   std::memmove(&Record->ActiveWindow, &from, sizeof from);
 }
 
+bool CScript::WindowPicturePath(const char* name, char* path, int size, bool report) {
+  PicturePath(path, size, name, ".bmp");
+  if (DataFileExists(path, true)) return true;
+  PicturePath(path, size, name, ".psd");
+  return DataFileExists(path, !report);
+}
+
 void CScript::DrawWindowFrame() {
   ReleaseWindowSprite(SPRITE_WINDOW);
   ReleaseWindowSprite(SPRITE_WINDOW_OVERLAY);
@@ -168,15 +178,9 @@ void CScript::DrawWindowFrame() {
   const int32_t x = GeometrySum(w.Geometry[0], w.Geometry[4]), y = GeometrySum(w.Geometry[1], w.Geometry[5]);
   char path[PARAMETER_SIZE + 16];
   if (w.Picture[0] && !IsNull(w.Picture)) {
-    const char* suffix = ".bmp";
-    PicturePath(path, sizeof path, w.Picture, suffix);
-    if (!DataFileExists(path, true)) {
-      // Reported when missing, and still asked for: the loader says it failed.
-      suffix = ".psd";
-      PicturePath(path, sizeof path, w.Picture, suffix);
-      DataFileExists(path, false);
-    }
-    if (LoadWindowPicture(SPRITE_WINDOW, w.Picture, suffix, x, y)) FinishBoardPicture(SPRITE_WINDOW);
+    // Reported when missing, and still asked for: the loader says it failed.
+    WindowPicturePath(w.Picture, path, sizeof path, true);
+    if (LoadPictureAt(SPRITE_WINDOW, path, x, y)) FinishBoardPicture(SPRITE_WINDOW);
   }
   if (w.Picture[0]) {
     PicturePath(path, sizeof path, w.Picture, "_F.psd");
@@ -215,14 +219,8 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
   // As with the window picture, an empty name (no plate defined yet) is none.
   if (!plate.Picture[0] || IsNull(plate.Picture)) return;
   char path[PARAMETER_SIZE + 16];
-  PicturePath(path, sizeof path, plate.Picture, ".bmp");
-  const char* suffix = ".bmp";
-  if (!DataFileExists(path, true)) {
-    PicturePath(path, sizeof path, plate.Picture, ".psd");
-    if (!DataFileExists(path, false)) return;
-    suffix = ".psd";
-  }
-  if (LoadWindowPicture(SPRITE_PLATE, plate.Picture, suffix, GeometrySum(px, g[4]), GeometrySum(py, g[5]))) FinishBoardPicture(SPRITE_PLATE);
+  if (!WindowPicturePath(plate.Picture, path, sizeof path, true)) return;
+  if (LoadPictureAt(SPRITE_PLATE, path, GeometrySum(px, g[4]), GeometrySum(py, g[5]))) FinishBoardPicture(SPRITE_PLATE);
   PicturePath(path, sizeof path, plate.Picture, "_F.psd");
   if (DataFileExists(path, true)) LoadWindowPicture(SPRITE_PLATE_OVERLAY, plate.Picture, "_F.psd", GeometrySum(px, g[4]), GeometrySum(py, g[5]));
 }

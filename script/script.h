@@ -352,6 +352,7 @@ class CScript {
   void ReleaseMidi();
   MidiPlayer* Midi = nullptr;         // made by the first midi that plays
   bool MidiUnavailable = false;      // no soundfont: reported once, midi then only checks its file
+  bool MovieUnavailable = false;     // no movie player: reported once, a movie then only ends the sound
 
   // ---- message window and text ----
   // Statements; each steps over its word and parameters.
@@ -374,6 +375,10 @@ class CScript {
   int CmdNovel(const CommandArgs& args);           // novel_on, novel_off: n = {on}
   // The active window becomes the novel window (novel mode) or window 0.
   void SelectWindowGeometry();
+  // The path of a window or name-plate picture: "cg\<name>.bmp" when it exists,
+  // else "cg\<name>.psd", asked with the missing-file message when `report`.
+  // False when neither exists.
+  bool WindowPicturePath(const char* name, char* path, int size, bool report);
   void DrawWindowFrame();
   // show 1 draws the plate for SpeakerName; 0 removes it and forgets the name.
   void DrawNamePlate(int show, uint32_t colour);

@@ -19,6 +19,11 @@
 #include "platform/sjis.h"
 
 namespace {
+// Bytes of the Shift-JIS character at `i`: two after a lead byte.
+size_t CharBytes(const std::string& s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+}
 
 TEST(ComForm, TheFilterKeepsWholeCharactersOfTheCodePage) {
   const std::string a55(55, 'a');
@@ -31,6 +36,9 @@ TEST(ComForm, TheFilterKeepsWholeCharactersOfTheCodePage) {
       {"60 single-byte characters", std::string(60, 'x'), std::string(56, 'x'), ""},
       {"a two-byte character across byte 56", a55 + "あい", a55, ""},
       {"a backslash is dropped", "a\\b", "ab", ""},
+      // The code page stores the yen sign as the backslash's byte.
+      {"a yen sign is dropped like the backslash", "a\u00A5b\u00A5", "ab", ""},
+      {"a second byte 0x5C stays", "ソ表", "ソ表", ""},
       {"full width and NEC specials stay", "太郎①～", "太郎①～", ""},
       {"half-width katakana are refused", "ｱｲ太", "太", "ｱｲ"},
       {"characters without a Shift-JIS form are refused", "a😀b한", "ab", "😀한"},
@@ -42,6 +50,9 @@ TEST(ComForm, TheFilterKeepsWholeCharactersOfTheCodePage) {
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(refused, c.refused);
     EXPECT_LE(Utf8ToSjis(kept).size(), 56u);
+    const std::string sjis = Utf8ToSjis(kept);
+    for (size_t i = 0; i < sjis.size(); i += CharBytes(sjis, i))
+      EXPECT_NE(sjis[i], '\\') << "a 0x5C byte of its own at " << i;
   }
 }
 

@@ -102,10 +102,19 @@ TEST(DrvForm, ListsOpticalMountsAsRoots) {
   EXPECT_EQ(form.ShowModalForRoot(), "/media/my disc/");
   EXPECT_EQ(form.dialog->windowTitle(), Q("ドライブの設定"));
 
+  // No disc: the dialog still comes, with an empty list and nothing selected.
   { std::ofstream out(table); out << "/dev/sda1 / ext4 rw 0 0\n"; }
-  form.FormShow();
-  EXPECT_EQ(form.CBox->count(), 0);
-  EXPECT_EQ(form.CBox->currentIndex(), -1);
-  EXPECT_EQ(form.ShowModalForRoot(), "") << "nothing to choose: no dialog";
+  bool shown = false;
+  int listed = -1, selected = 0;
+  QTimer::singleShot(0, form.dialog, [&] {
+    shown = form.dialog->isVisible();
+    listed = form.CBox->count();
+    selected = form.CBox->currentIndex();
+    form.BtOk->click();
+  });
+  EXPECT_EQ(form.ShowModalForRoot(), "");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(selected, -1);
 }
 }  // namespace

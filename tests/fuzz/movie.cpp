@@ -1,6 +1,7 @@
 // Movie files as the movie player opens them: random bytes (and mutations of
 // what the corpus holds) written to a file, opened through the container and
-// protocol limits, and a few pictures and some sound decoded.
+// protocol limits, and a few pictures and some sound decoded. The decoder's
+// module is built into this target and called through its table.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/backends/video_backend.h"
 #include "tools/moviegen/movie_writer.h"
 
 namespace {
@@ -47,14 +48,15 @@ bool WriteFile(const std::string& bytes) {
 }
 
 void PlayFile() {
-  VideoFile movie;
-  std::string error;
-  if (movie.Open(FilePath(), 64, 40, 22050, &error)) {
+  const KalenoVideoBackend* b = kaleno_video_backend();
+  char error[256];
+  if (void* movie = b->open(FilePath().c_str(), 64, 40, 22050, error, sizeof error)) {
     std::vector<uint32_t> picture(64 * 40);
-    for (int64_t ms = 0; ms <= 2000; ms += 250) movie.PictureAt(ms, picture.data());
+    for (int64_t ms = 0; ms <= 2000; ms += 250) b->picture_at(movie, ms, picture.data());
     int16_t sound[2 * 1024];
-    for (int i = 0; i < 8 && !movie.AudioEnded(); ++i) movie.ReadAudio(sound, 1024);
-    movie.PicturesEnd();
+    for (int i = 0; i < 8 && !b->audio_ended(movie); ++i) b->read_audio(movie, sound, 1024);
+    b->pictures_end(movie);
+    b->close(movie);
   }
 }
 }  // namespace

@@ -4,8 +4,13 @@
 // happens and nothing waits.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -148,4 +153,67 @@ TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
   SpinEvents(300);
   EXPECT_FALSE(SleepBlocked());
   EXPECT_TRUE(login.locks[1].Released());
+}
+
+// Without a session bus the program marks it absent, so that nothing forks to
+// launch one; an address that is set, or the bus socket of the runtime folder,
+// is left to be used.
+TEST(ScreenSaver, ABusThatIsNotThereIsMarkedAbsentAndNotAsked) {
+  EnsureQtApp();
+  const char* oldAddress = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string keptAddress = oldAddress ? oldAddress : "";
+  const char* oldRuntime = getenv("XDG_RUNTIME_DIR");
+  const std::string keptRuntime = oldRuntime ? oldRuntime : "";
+  char folder[] = "/tmp/kaleno-bus-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string withSocket = std::string(folder) + "/a", withFile = std::string(folder) + "/b";
+  ASSERT_EQ(mkdir(withSocket.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(withFile.c_str(), 0700), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/bus", withSocket.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  FILE* f = fopen((withFile + "/bus").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+
+  struct Case {
+    const char* address;  // null: unset
+    std::string runtime;  // empty: unset
+    const char* after;    // null: still unset
+  } cases[] = {
+      {"unix:path=/nowhere", "", "unix:path=/nowhere"},
+      {nullptr, withSocket, nullptr},
+      {nullptr, withFile, "disabled:"},
+      {nullptr, std::string(folder) + "/none", "disabled:"},
+      {nullptr, "", "disabled:"},
+      {"", "", "disabled:"},
+  };
+  for (const Case& c : cases) {
+    auto put = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+    put("DBUS_SESSION_BUS_ADDRESS", c.address);
+    put("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
+    MarkSessionBusAbsentWhenNone();
+    const char* now = getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (c.after)
+      EXPECT_STREQ(now, c.after) << (c.address ? c.address : "(unset)") << " " << c.runtime;
+    else
+      EXPECT_EQ(now, nullptr) << c.runtime;
+  }
+
+  // Marked absent: the inhibit returns at once and holds nothing.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  QElapsedTimer t;
+  t.start();
+  InhibitScreenSaver("kaleno", "test");
+  EXPECT_LT(t.elapsed(), 100);
+  SpinEvents(100);
+  EXPECT_FALSE(ScreenSaverInhibited());
+  ReleaseScreenSaver();
+
+  close(sock);
+  std::filesystem::remove_all(folder);
+  oldAddress ? setenv("DBUS_SESSION_BUS_ADDRESS", keptAddress.c_str(), 1) : unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  oldRuntime ? setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
 }

@@ -16,6 +16,7 @@
 #include "fixtures/wave_writer.h"
 #include "platform/audio.h"
 #include "platform/midi.h"
+#include "platform/module.h"
 #include "platform/video.h"
 #include "tools/moviegen/movie_writer.h"
 
@@ -32,6 +33,7 @@ constexpr int W = 64, H = 40;
 }  // namespace
 
 TEST(VideoFile, PicturesFollowTheClockStretchedAndTheSoundComesAlong) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   TempDir dir("video-clip");
   MovieRecipe r = FlatColourMovie({0xFF0000, 0x0000FF}, 25);
   r.toneHz = 440;
@@ -64,6 +66,7 @@ TEST(VideoFile, PicturesFollowTheClockStretchedAndTheSoundComesAlong) {
 }
 
 TEST(VideoFile, ASoundOnlyFileHasNoPictures) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   TempDir dir("video-sound");
   MovieRecipe r;
   r.frames = 0;
@@ -85,6 +88,7 @@ TEST(VideoFile, ASoundOnlyFileHasNoPictures) {
 // empty file, a folder, a playlist naming another file and a relative path all
 // fail at once with a reason; a ':' in the path is only a character.
 TEST(VideoFile, RefusesWhatIsNotAPlainMovieFile) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   TempDir dir("video-refused");
   const std::string d = dir.Path();
   std::mt19937 random(7);
@@ -130,6 +134,7 @@ TEST(MidiFile, OnlyWholeStandardMidiFilesPass) {
 // The note is rendered inside the mix: loud while it is held, silent after its
 // release has faded; a second file replaces the first.
 TEST(MidiPlayer, TheNoteIsMixedWhileItPlays) {
+  SetModuleFolder(KALENO_MODULE_DIR);
   ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
   AudioDevice* device = AudioDevice::Create(nullptr);
   ASSERT_NE(device, nullptr);
@@ -169,4 +174,31 @@ TEST(MidiPlayer, AMissingSoundFontIsNamed) {
   EXPECT_FALSE(FindSoundFont(&font, &reason));
   EXPECT_NE(reason.find("/nonexistent/gm.sf2"), std::string::npos);
   unsetenv("KALENO_SOUNDFONT");
+}
+
+// The synthesiser's module is looked for only in the module folder: one that is
+// missing there, or a file there that is no module of ours, is named, and asked
+// again gives the same answer.
+TEST(MidiPlayer, AMissingOrForeignModuleIsNamed) {
+  ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  AudioDevice* device = AudioDevice::Create(nullptr);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->CreatePrimaryBuffer(DSBCAPS_PRIMARYBUFFER));
+  ASSERT_TRUE(device->SetPrimaryFormat(2, 44100, 16));
+  std::string font, error;
+  ASSERT_TRUE(FindSoundFont(&font, &error)) << error;
+  TempDir empty("midi-no-module"), foreign("midi-foreign-module");
+  WriteBytes(foreign.Path() + "/kaleno_midi.so", "not a shared object");
+  for (const std::string& folder : {empty.Path(), foreign.Path(), empty.Path()}) {
+    SetModuleFolder(folder);
+    error.clear();
+    EXPECT_EQ(MidiPlayer::Create(device, font, &error), nullptr) << folder;
+    EXPECT_NE(error.find("MIDI"), std::string::npos) << error;
+    EXPECT_NE(error.find(folder + "/kaleno_midi.so"), std::string::npos) << error;
+  }
+  SetModuleFolder(KALENO_MODULE_DIR);
+  MidiPlayer* midi = MidiPlayer::Create(device, font, &error);
+  EXPECT_NE(midi, nullptr) << error;
+  delete midi;
+  device->Release();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -39,6 +40,10 @@ TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
   g.Write("broken.mpg", noise);
   g.Write("song.mid", OneNoteMidi());
   g.Write("kaleno.ini", "[Movie]\r\nPlay=2\r\n");
+  // The program is a link: its modules are those beside the real program file,
+  // never files of these names that the game folder holds.
+  g.Write("kaleno_video.so", "planted");
+  g.Write("kaleno_midi.so", "planted");
   g.Write("scr/_Open.scr",
           "N\r\ncapture_start\r\nmovie clip\r\ncapture_end\r\nmovie broken\r\nmidi song\r\nwait 1\r\nA=1\r\n");
   const std::string mixPath = g.Path() + "/mix.raw";
@@ -104,4 +109,33 @@ TEST(MovieRun, TheMoviePlaysOnUnderTheMenu) {
   EXPECT_LE(longestBreak, 5u) << "the sound went on under the menu";
   EXPECT_GE(heard, 76u);
   EXPECT_LE(size_t(last - first), 86u) << "the tone lasts the movie's eight seconds";
+}
+
+// A program installed without its movie and MIDI modules plays the game without
+// movies and MIDI music: each is reported once, and the script runs to its end.
+TEST(MovieRun, WithoutTheModulesTheGameGoesOnToldOnce) {
+  GameFolder g("movie-no-modules");
+  // The program file itself in the game folder, no module beside it.
+  std::filesystem::remove(g.Path() + "/kaleno");
+  std::error_code ec;
+  std::filesystem::create_hard_link(KALENO_BIN, g.Path() + "/kaleno", ec);
+  if (ec) std::filesystem::copy_file(KALENO_BIN, g.Path() + "/kaleno");
+  std::string error;
+  ASSERT_TRUE(WriteMpegMovie(g.Path() + "/clip.mpg", FlatColourMovie({0xFF0000}, 25), &error)) << error;
+  g.Write("song.mid", OneNoteMidi());
+  g.Write("scr/_Open.scr", "N\r\nmovie clip\r\nmidi song\r\nmovie clip\r\nmidi song\r\nA=1\r\n");
+  int pid = g.Start({"OpenDebugMode"});
+  const bool ended = WaitForBox(g, "最後まで実行しました", 30000);
+  kill(pid, SIGKILL);
+  WaitProgram(pid, 10000);
+  ASSERT_TRUE(ended);
+  std::vector<std::string> debug;
+  for (const BoxLine& b : g.Boxes())
+    if (b.caption == "Debug") debug.push_back(b.text);
+  ASSERT_EQ(debug.size(), 3u);
+  EXPECT_EQ(debug[0].rfind("MCIError(11330)\\nＭＣＩエラー \\n", 0), 0u) << debug[0];
+  EXPECT_NE(debug[0].find("kaleno_video.so"), std::string::npos) << debug[0];
+  EXPECT_EQ(debug[1].rfind("MCIError(11463)\\nＭＣＩエラー \\n", 0), 0u) << debug[1];
+  EXPECT_NE(debug[1].find("kaleno_midi.so"), std::string::npos) << debug[1];
+  EXPECT_NE(debug[2].find("最後まで実行しました"), std::string::npos) << debug[2];
 }

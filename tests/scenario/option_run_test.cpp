@@ -6,10 +6,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
+#include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
 #include "fixtures/wave_writer.h"
@@ -49,6 +52,36 @@ std::vector<LevelRun> LevelRuns(const std::vector<int16_t>& mix, size_t window, 
     ++r.windows;
   }
   return runs;
+}
+
+// A pixel of a 1024x600 24-bit bottom-up BMP (a screenshot), as 0xRRGGBB.
+uint32_t ShotPixel(const std::string& file, int x, int y) {
+  const size_t at = 54 + (size_t(599 - y) * 1024 + size_t(x)) * 3;
+  if (at + 3 > file.size()) return 0xFFFFFFFF;
+  auto b = [&](size_t i) { return uint32_t(uint8_t(file[at + i])); };
+  return b(2) << 16 | b(1) << 8 | b(0);
+}
+
+// The top left corner of the first 16x16 white square inside a rectangle of a
+// screenshot: the click-wait mark. (-1, -1) when there is none.
+std::pair<int, int> FindMark(const std::string& shot, int left, int top, int right, int bottom) {
+  for (int y = top; y + 16 <= bottom; ++y)
+    for (int x = left; x + 16 <= right; ++x) {
+      bool square = true;
+      for (int j = 0; j < 16 && square; ++j)
+        for (int i = 0; i < 16 && square; ++i) square = ShotPixel(shot, x + i, y + j) == 0xFFFFFF;
+      if (square) return {x, y};
+    }
+  return {-1, -1};
+}
+
+// The screenshots in the folder, oldest first (their names are their times).
+std::vector<std::string> Screenshots(const GameFolder& g) {
+  std::vector<std::string> shots;
+  for (const auto& e : std::filesystem::directory_iterator(g.Path()))
+    if (e.path().extension() == ".bmp") shots.push_back(e.path().filename().string());
+  std::sort(shots.begin(), shots.end());
+  return shots;
 }
 }  // namespace
 
@@ -114,4 +147,62 @@ TEST(OptionRun, TheMusicSliderIsHeardWhileTheDialogIsOpen) {
   EXPECT_LT(steps[1].meanRms, 1.0) << seen;
   EXPECT_NEAR(steps[2].meanRms, rmsAt(16), rmsAt(16) * 0.05) << seen;
   EXPECT_GT(steps[0].meanRms, rmsAt(239) * 0.95) << seen;
+}
+
+// OK in a game whose window and name plate are BMP pictures, with the screen
+// panned toward a speaker: OK reads the pictures again as the message window
+// reads them (the test changes the files while the dialog waits, so the new
+// colours show that they were read again and that the frame is a new one),
+// pans the screen back, and leaves the click-wait mark where it was.
+TEST(OptionRun, OkReloadsBmpWindowPicturesRecentresThePanAndKeepsTheMark) {
+  GameFolder g("option-ok");
+  constexpr uint32_t kStripe = 0xFFE0E040, kWindowBefore = 0xFF203080, kWindowAfter = 0xFF802030;
+  constexpr uint32_t kPlateBefore = 0xFF30A030, kPlateAfter = 0xFFA0A0F0;
+  TestPicture room(1024, 600, 0xFF000000);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 500; x < 520; ++x) room.At(x, y) = kStripe;
+  g.Write("cg/room.bmp", MakeBmp(room, BmpKind::Rgb24));
+  g.Write("cg/win.bmp", MakeBmp(TestPicture(1000, 170, kWindowBefore), BmpKind::Rgb24));
+  g.Write("cg/plate.bmp", MakeBmp(TestPicture(200, 40, kPlateBefore), BmpKind::Rgb24));
+  g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+  g.Write("kaleno.ini", "[Window]\r\nAlpha=255\r\n");
+  // The plate stands 50 pixels above the window: (12, 370) to (212, 410).
+  g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 win 0 0\r\n"
+                           "window 2 0 -50 0 0 10 5 10 1 plate 0 0\r\n"
+                           "bg room FADE_SET\r\npan 300\r\nvo \"\"\r\nmsg2 " + Utf8ToSjis("花子") + "\r\n" +
+                           Utf8ToSjis("「ここで待つ」") + "\r\nret\r\n");
+  // Screenshots are named by the second: the two are taken seconds apart.
+  const std::string input =
+      "KALENO_INPUT=2000:key@S,6000:key@O,8000:click@BtOk,11000:key@S,12500:key@X";
+  const int pid = g.Start({"OpenDebugMode"}, "yes", false, {input});
+  bool first = false;
+  for (int i = 0; i < 1000 && !first; ++i) {
+    first = !Screenshots(g).empty();
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (first) {
+    g.Write("cg/win.bmp", MakeBmp(TestPicture(1000, 170, kWindowAfter), BmpKind::Rgb24));
+    g.Write("cg/plate.bmp", MakeBmp(TestPicture(200, 40, kPlateAfter), BmpKind::Rgb24));
+  }
+  EXPECT_EQ(WaitProgram(pid, 40000), 0);
+  ASSERT_TRUE(first);
+  std::string boxes;
+  for (const BoxLine& b : g.Boxes()) boxes += b.caption + ": " + b.text + "\n";
+  EXPECT_EQ(boxes, "確認: 本当に終了してもよろしいですか？\n") << "no missing-picture boxes";
+
+  const std::vector<std::string> shots = Screenshots(g);
+  ASSERT_EQ(shots.size(), 2u);
+  const std::string before = g.Read(shots[0]), after = g.Read(shots[1]);
+  // The background moves at a third of the pan: 100 pixels.
+  EXPECT_EQ(ShotPixel(before, 610, 100), kStripe & 0xFFFFFF) << "panned";
+  EXPECT_EQ(ShotPixel(before, 510, 100), 0u);
+  EXPECT_EQ(ShotPixel(after, 510, 100), kStripe & 0xFFFFFF) << "centred again";
+  EXPECT_EQ(ShotPixel(after, 610, 100), 0u);
+  EXPECT_EQ(ShotPixel(before, 700, 520), kWindowBefore & 0xFFFFFF);
+  EXPECT_EQ(ShotPixel(after, 700, 520), kWindowAfter & 0xFFFFFF) << "the window picture read again";
+  EXPECT_EQ(ShotPixel(before, 180, 385), kPlateBefore & 0xFFFFFF);
+  EXPECT_EQ(ShotPixel(after, 180, 385), kPlateAfter & 0xFFFFFF) << "the plate picture read again";
+  const std::pair<int, int> mark = FindMark(before, 12, 420, 1012, 590);
+  EXPECT_EQ(mark, std::make_pair(12 + 961, 420 + 137)) << "at the window's lower right";
+  EXPECT_EQ(FindMark(after, 12, 420, 1012, 590), mark) << "where it was";
 }

@@ -44,6 +44,7 @@ TEST(Power, OnlyTheDirect3DPathRefusesSuspension) {
     // well after start-up.
     while (c.refuses && login.locks.empty() && std::chrono::steady_clock::now() < end) SpinEvents(20);
     SpinEvents(500);  // past start-up: anything asked has arrived
+    // No ASSERT before the kill: a failed case must not leave the program running.
     EXPECT_EQ(login.locks.size(), c.refuses ? 1u : 0u);
     if (c.refuses && !login.locks.empty()) {
       const FakeLoginManager::Lock& lock = login.locks[0];

@@ -22,16 +22,29 @@ size_t IndexOf(const std::vector<BoxLine>& boxes, const std::string& text) {
     if (boxes[i].text == text) return i;
   return boxes.size();
 }
+
+// OK of the drive dialog, pressed every second from the start: presses before
+// the dialog is up find no such control and do nothing.
+std::string DriveDialogOk() {
+  std::string input = "KALENO_INPUT=";
+  for (int s = 1; s <= 30; ++s) input += (s > 1 ? "," : "") + std::to_string(s * 1000) + ":click@BtOk";
+  return input;
+}
 }  // namespace
 
 // Outside debug mode with no data files, start-up reports the missing archives in
-// order and stops at the sound archive; the window then idles until closed, and
-// that close neither asks nor writes anything.
+// order and stops at the sound archive (the drive dialog, with no disc to offer,
+// is left with OK); the window then idles until closed, and that close neither
+// asks nor writes anything.
 TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
   GameFolder g("startup-order");
   g.Write("scr/_Open.scr", "");
-  int pid = g.Start();
-  ASSERT_TRUE(WaitForBoxes(g, 3));
+  int pid = g.Start({}, "", false, {DriveDialogOk()});
+  if (!WaitForBoxes(g, 3)) {
+    kill(pid, SIGKILL);
+    WaitProgram(pid, 10000);
+    FAIL() << "no third box";
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto boxes = g.Boxes();
   size_t scr = IndexOf(boxes, "データファイルが読めません\\nscr.dat");
@@ -52,6 +65,27 @@ TEST(Startup, MissingArchivesAreReportedInOrderAndStopAtTheSoundArchive) {
   EXPECT_EQ(g.Boxes().size(), boxes.size());
   EXPECT_FALSE(g.Exists("kaleno.ini"));
   EXPECT_FALSE(g.Exists("SaveXXX.dat"));
+}
+
+// Without "wav.dat" the drive dialog is shown even on a machine without a disc:
+// start-up waits in it, and the sound archive's message comes only after OK.
+TEST(Startup, WithoutTheSoundArchiveTheDriveDialogWaits) {
+  GameFolder g("startup-drive");
+  g.Write("scr/_Open.scr", "");
+  int pid = g.Start({}, "", false, {"KALENO_MODAL_LOG=" + g.Path() + "/modal.log"});
+  bool shown = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!shown && std::chrono::steady_clock::now() < end) {
+    shown = g.Read("modal.log").find("ドライブの設定") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto boxes = g.Boxes();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  EXPECT_TRUE(shown) << g.Read("modal.log");
+  ASSERT_EQ(boxes.size(), 2u) << "the sound archive is not reported while the dialog is up";
+  EXPECT_EQ(boxes[1].text, "データファイルが読めません\\ncg.dat");
 }
 
 TEST(Startup, SecondInstanceOfEitherProgramEndsAtOnceWithCode1) {

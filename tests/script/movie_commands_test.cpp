@@ -12,6 +12,7 @@
 #include "fixtures/midi_writer.h"
 #include "graphics/movie.h"
 #include "platform/midi.h"
+#include "platform/module.h"
 #include "script/sound_commands_support.h"
 #include "tools/moviegen/movie_writer.h"
 
@@ -93,6 +94,7 @@ class MovieCommands : public SoundCommandTest {
     g_seenUnderMenu.clear();
     SetClockHook(Now, Sleep);
     SetLeftButtonHook(ButtonDown);
+    SetModuleFolder(KALENO_MODULE_DIR);
     OpenDisplay();
   }
   void TearDown() override {
@@ -100,6 +102,7 @@ class MovieCommands : public SoundCommandTest {
     script->ReleaseMidi();
     SetLeftButtonHook(nullptr);
     unsetenv("KALENO_SOUNDFONT");
+    SetModuleFolder(KALENO_MODULE_DIR);
     SoundCommandTest::TearDown();
   }
 
@@ -339,4 +342,45 @@ TEST_F(MovieCommands, AMissingSoundFontIsReportedOnce) {
   EXPECT_EQ(RunText("midi bad\r\nA=2\r\n"), 0);
   ASSERT_EQ(g_scriptErrors.size(), 2u);
   EXPECT_EQ(g_scriptErrors[1].line, 11455);
+}
+
+// An installation without the synthesiser's module loses its MIDI music, not its
+// game: told once, like a missing soundfont.
+TEST_F(MovieCommands, AMissingMidiModuleIsReportedOnce) {
+  OpenDevice();
+  SetModuleFolder(dir.Path());
+  WriteBytes(dir.Path() + "/song.mid", OneNoteMidi());
+  EXPECT_EQ(RunText("midi song\r\nmidi song\r\nA=1\r\n"), 1);
+  EXPECT_EQ(Var('A'), 1);
+  ASSERT_EQ(g_scriptErrors.size(), 1u);
+  EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+  EXPECT_NE(g_scriptErrors[0].source.find("kaleno_midi.so"), std::string::npos) << g_scriptErrors[0].source;
+  EXPECT_EQ(script->Midi, nullptr);
+}
+
+// An installation without the movie player's module loses its movies, not its
+// game: the first movie is reported (in either behaviour) and ends the sound as a
+// movie does, the next passes in silence, and the script goes on at once.
+TEST_F(MovieCommands, AMissingMovieModuleIsReportedOnce) {
+  OpenDevice();
+  SetModuleFolder(dir.Path());
+  WriteTone("bgm_a", 1.0, 0.02, true);
+  WriteRedBlue();
+  for (int behaviour : {1, 2}) {
+    MoviePlay = behaviour;
+    script->MovieUnavailable = false;
+    g_scriptErrors.clear();
+    SaveData.Vars[0] = 0;
+    ASSERT_EQ(RunText("bgm1 bgm_a\r\n"), 1);
+    const int64_t took = Timed("movie clip\r\nbgm1 bgm_a\r\nmovie clip\r\nA=2\r\n");
+    EXPECT_LT(took, 500) << behaviour;
+    EXPECT_EQ(Var('A'), 2) << behaviour;
+    ASSERT_EQ(g_scriptErrors.size(), 1u) << behaviour;
+    EXPECT_EQ(g_scriptErrors[0].message, "ＭＣＩエラー ");
+    EXPECT_EQ(g_scriptErrors[0].line, 11330);
+    EXPECT_NE(g_scriptErrors[0].source.find("kaleno_video.so"), std::string::npos) << g_scriptErrors[0].source;
+    EXPECT_EQ(std::string(SaveData.BgmName), "") << behaviour;
+    EXPECT_FALSE(Ch(CHANNEL_BGM).IsPlaying()) << behaviour;
+    EXPECT_EQ(MoviePlayer, nullptr);
+  }
 }

@@ -1,0 +1,59 @@
+#include "platform/module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+namespace {
+std::string g_moduleFolder;
+
+struct Loaded {
+  const void* entry = nullptr;
+  std::string error;
+};
+
+std::string RealProgramFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string file(buf, size_t(n));
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : file.substr(0, slash);
+}
+}  // namespace
+
+const std::string& ModuleFolder() {
+  if (g_moduleFolder.empty()) g_moduleFolder = RealProgramFolder();
+  return g_moduleFolder;
+}
+
+void SetModuleFolder(const std::string& folder) { g_moduleFolder = folder; }
+
+const void* ModuleEntry(const char* fileName, const char* entry, std::string* error) {
+  static std::map<std::string, Loaded> loaded;
+  const std::string path = ModuleFolder() + "/" + fileName;
+  auto [it, fresh] = loaded.try_emplace(path);
+  Loaded& m = it->second;
+  if (fresh) {
+    // A path with a slash is never searched for: only this file is opened. The
+    // module stays for the run; its libraries may keep threads of their own.
+    if (ModuleFolder().empty()) {
+      m.error = std::string("The program's folder is not known: ") + fileName;
+    } else if (access(path.c_str(), F_OK) != 0) {
+      m.error = "No such module: " + path;
+    } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      using Entry = const void* (*)();
+      if (auto f = reinterpret_cast<Entry>(dlsym(handle, entry)))
+        m.entry = f();
+      if (!m.entry) m.error = "Not a module of this program: " + path;
+    } else {
+      const char* why = dlerror();
+      m.error = why ? why : "The module cannot be loaded: " + path;
+    }
+  }
+  if (!m.entry && error) *error = m.error;
+  return m.entry;
+}
