@@ -31,8 +31,9 @@ constexpr uint32_t D3DLOCK_READONLY = 0x00000010;
 class CDIBitmap {
  public:
   static constexpr int MAX_PAGES = 200;
-  // Pages of one picture hold at most this many bytes together, as the address
-  // space of the original 32-bit program did.
+  // Pages of one picture hold at most this many bytes together: a file whose
+  // header asks for more is refused instead of exhausting memory, while 200
+  // full-screen pages fit well inside.
   static constexpr uint64_t MAX_BYTES = uint64_t{1} << 30;
 
   CDIBitmap();

@@ -95,7 +95,8 @@ bool CDIBSprite::Draw(int32_t ox, int32_t oy, bool advance, CDIBitmap* target, f
 }
 
 bool CDIBSprite::CheckDrawFault(bool ok) {
-  // The driver failing inside a draw is what the original met as an exception.
+  // Only a driver failing inside a draw is beyond recovery: the player is told,
+  // and the device counts as lost from then on.
   if (!ok && device_ && device_->DrawFault() == D3DERR_DRIVERINTERNALERROR) {
     ShowMessageBox(BoxOwner::None, SJ("Direct3Dを喪失しました。\nゲームを終了して下さい。"),
                    ProgramBaseName().c_str(), MB_OK);

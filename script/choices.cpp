@@ -60,7 +60,7 @@ int CScript::CmdRegisterChoice(const CommandArgs& args) {
 }
 
 int CScript::CmdChoiceMessage(const CommandArgs&) {
-  // Kept by the original in buffers that nothing reads: only the text is stepped over.
+  // The text would only go to a buffer that nothing reads: it is stepped over.
   SkipWord();
   char text[TOKEN_SIZE];
   ReadToken(text, TOKEN_SIZE);

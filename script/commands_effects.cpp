@@ -290,7 +290,8 @@ int CScript::CmdRuleWipe(const CommandArgs& args) {
     wipe = false;
   }
 
-  // The new picture through sprite 12, the buffer of the original design.
+  // The new picture is loaded through the left character's sprite, which the
+  // wipe releases at its end anyway.
   CDIBSprite* buffer = Sprites[OBJ_LEFT];
   if (wipe && buffer) {
     if (!picture[0]) {

@@ -107,10 +107,4 @@ int CScript::UnknownCommand(const char* token) {
   return SkipToken(1);
 }
 
-int CScript::CommandNotBuiltYet(const CommandArgs&) {
-  ScriptError(SJ("未実装のコマンド"), Token);
-  while (Data && Position < Size && Data[Position] != '\r' && Data[Position] != '\n') ++Position;
-  return 1;
-}
-
 void CScript::RecallHook(const char*) {}

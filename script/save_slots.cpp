@@ -105,8 +105,6 @@ void ShowMark(CScript& script, const char* name) {
   if (!mark || !mark->LoadImage(path, false)) return;
   script.PresentFrame(1);
 }
-
-bool g_flagFileFailureShown = false;
 }  // namespace
 
 // ---------------------------------------------------------------- writing
@@ -126,9 +124,8 @@ int CScript::CmdFlagUpdate(const CommandArgs& args) { return UpdateFlagFile(stat
 int CScript::UpdateFlagFile(uint8_t advance) {
   if (advance) SkipWord();
   auto image = FileImage(SaveData);
-  // Written on every gallery picture: a failure is told once a run.
-  if (!WriteImage(SAVE_SLOT_FLAGS, *image) && !g_flagFileFailureShown) {
-    g_flagFileFailureShown = true;
+  if (!WriteImage(SAVE_SLOT_FLAGS, *image) && !flagFileFailureShown_) {
+    flagFileFailureShown_ = true;
     ShowWriteFailure();
   }
   return 1;

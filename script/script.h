@@ -77,9 +77,6 @@ class CScript {
   int SkipToken(int whole);
   // "未定義のコマンド" with the token; the token is stepped over.
   int UnknownCommand(const char* token);
-  // The handler of every word whose command is not built yet: the error names
-  // the word and the rest of its line is stepped over.
-  int CommandNotBuiltYet(const CommandArgs& args);
   // A timed wait of the duration text (null: read from the statement).
   int WaitTime(int cancellable, const char* text, int timer);
   // Called by the save loader with "recall"; nothing to do.
@@ -557,6 +554,9 @@ class CScript {
   bool EffectCancelTestClickFirst();
   // The same without the click.
   bool EffectCancelTestNoClick();
+  // Every gallery picture writes the flag file again: a failure is told once
+  // in the interpreter's life, which is the program's run.
+  bool flagFileFailureShown_ = false;
 };
 
 extern CScript* Script;

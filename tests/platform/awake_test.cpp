@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "fixtures/private_bus.h"
@@ -53,15 +54,36 @@ class FakeScreenSaver : public QDBusVirtualObject {
   }
   QString introspect(const QString&) const override { return {}; }
 };
+
+// Qt and libdbus take a bus's address once a process, at its first use (the
+// MIDI synthesiser uses the buses too), so one private bus, named as both the
+// session and the system bus, is started before the first test of the program.
+class PrivateBuses : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    bool wanted = false;
+    for (int i = 0; i < run.total_test_suite_count(); ++i) {
+      const std::string suite = run.GetTestSuite(i)->name();
+      wanted = wanted || ((suite == "ScreenSaver" || suite == "SleepLock") && run.GetTestSuite(i)->test_to_run_count());
+    }
+    if (!wanted) return;
+    bus = std::make_unique<PrivateBus>();
+    if (bus->Address().empty()) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus->Address().c_str(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus->Address().c_str(), 1);
+  }
+  void TearDown() override { bus.reset(); }
+  std::unique_ptr<PrivateBus> bus;
+};
+PrivateBuses* const g_buses = static_cast<PrivateBuses*>(::testing::AddGlobalTestEnvironment(new PrivateBuses));
 }  // namespace
 
 TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EnsureQtApp();
-  PrivateBus bus;
-  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
-  QDBusConnection connection = bus.Connection();
+  ASSERT_TRUE(g_buses->bus && !g_buses->bus->Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
+  QDBusConnection connection = g_buses->bus->Connection();
   ASSERT_TRUE(connection.isConnected());
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
 
   // No service yet: the answer is an error and nothing is held.
   InhibitScreenSaver("kaleno", "test");
@@ -82,17 +104,17 @@ TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EXPECT_EQ(fake.releases, 1);
   EXPECT_EQ(fake.releasedCookie, 77u);
   EXPECT_FALSE(ScreenSaverInhibited());
+  connection.unregisterObject("/org/freedesktop/ScreenSaver");
+  connection.unregisterService("org.freedesktop.ScreenSaver");
 }
 
 // Suspension is refused through the login manager on the system bus: it hands
 // out a "block" lock on "sleep" that is held while its descriptor is open.
 TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
   EnsureQtApp();
-  PrivateBus bus;
-  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
-  QDBusConnection connection = bus.Connection();
+  ASSERT_TRUE(g_buses->bus && !g_buses->bus->Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
+  QDBusConnection connection = g_buses->bus->Connection();
   ASSERT_TRUE(connection.isConnected());
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
   const char* why = "このゲームはスリープ（スタンバイ）にできません。ゲームを終了して下さい。";
 
   // No login manager: the call returns at once and nothing is held.

@@ -40,6 +40,9 @@ TEST(Power, OnlyTheDirect3DPathRefusesSuspension) {
     // The login manager answers from this process: its events turn meanwhile.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!g.Exists("Save000.dat") && std::chrono::steady_clock::now() < end) SpinEvents(20);
+    // The request goes out from a pool thread: on a loaded machine it may come
+    // well after start-up.
+    while (c.refuses && login.locks.empty() && std::chrono::steady_clock::now() < end) SpinEvents(20);
     SpinEvents(500);  // past start-up: anything asked has arrived
     // No ASSERT before the kill: a failed case must not leave the program running.
     EXPECT_EQ(login.locks.size(), c.refuses ? 1u : 0u);

@@ -49,13 +49,6 @@ class Choices : public MessageTest {
       script->MouseY = y;
     });
   }
-  // Errors other than the not-yet-built slot files.
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> out;
-    for (const std::string& m : Messages())
-      if (m.find("未実装の機能") == std::string::npos) out.push_back(m);
-    return out;
-  }
   struct {
     uint8_t selectSelected = SelectSelected;
   } saved;
@@ -92,7 +85,7 @@ TEST_F(Choices, PlaceholdersKeepTheNumberingAndTheLayoutFollowsTheCount) {
     EXPECT_EQ(script->ChoiceOrdinal, 0);
     // Every sprite of the choice is gone.
     for (int i = 130; i <= 179; ++i) EXPECT_EQ(S(i).Bitmap(), nullptr) << i;
-    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
   }
 }
 
@@ -297,7 +290,7 @@ TEST_F(Choices, RouteMarksStandBesideTheWindowPictureOrWithoutIt) {
     // The frame shows both marks (within the blend's rounding).
     EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 10] & 0xF0F0F0, 0xF00000u);
     EXPECT_EQ(frame[(y2 + 10) * SCREEN_WIDTH + c.markX + 30] & 0xF0F0F0, 0x00F000u);
-    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(Messages(), c.errors);
     EXPECT_EQ(Var('S'), 1);
     for (int i = 230; i < 240; ++i) EXPECT_FALSE(S(i).IsReady()) << i;
   }

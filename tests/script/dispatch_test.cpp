@@ -43,27 +43,6 @@ TEST_F(DispatchTest, UnknownWordsAreReportedAndExecutionGoesOn) {
   EXPECT_EQ(g_scriptErrors[0].source, "foo bar");
 }
 
-TEST_F(DispatchTest, WordsNotBuiltYetNameThemselvesAndTheirLineIsPassedOver) {
-  // Whichever words still answer so: the first few that put up no window.
-  std::vector<std::string> words;
-  for (const CommandFamily* f : {&ControlCommands, &MessageCommands, &SceneCommands, &TintCommands, &MotionCommands,
-                                 &TransformCommands, &EffectCommands, &SoundCommands, &MovieCommands, &ClickCommands,
-                                 &ChoiceCommands, &SaveCommands, &TitleCommands})
-    for (size_t i = 0; i < f->count && words.size() < 3; ++i)
-      if (f->entries[i].handler == &CScript::CommandNotBuiltYet && !f->entries[i].window)
-        words.push_back(f->entries[i].word);
-  if (words.empty()) GTEST_SKIP() << "every word is built";
-  std::string text;
-  std::vector<std::string> expected;
-  for (const std::string& w : words) {
-    text += w + " room \"a b\" x\r\n";
-    expected.push_back("未実装のコマンド " + w);
-  }
-  EXPECT_EQ(RunText(text + "B=2"), 1);
-  EXPECT_EQ(Messages(), expected);
-  EXPECT_EQ(Var('B'), 2);
-}
-
 TEST_F(DispatchTest, CommentsLabelsAndBracesArePassedOver) {
   EXPECT_EQ(RunText("; A=1 comment\r\n@label\r\n;\r\nB=2 ; trailing\r\n"), 1);
   EXPECT_EQ(Var('A'), 0);

@@ -2,6 +2,8 @@
 // real interpreter, in both drawing modes: pictures from a cg folder written by
 // the test, frames paced by a fake clock, and every frame the window is given
 // to show seen by the present hook.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -37,8 +39,12 @@ bool CtrlHeld() { return g_ctrl; }
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kRoom = 0x204060, kGreen = 0x00C000;
 
 uint32_t Channel(uint32_t v, int shift) { return (v >> shift) & 0xFF; }
-// The pixel rules of the pair cross-fade, per byte: (p*f + q*(255-f)) >> 8.
+// The pixel rules of the pair cross-fade, new pixel p and old pixel q: where one
+// is clear the other keeps its colour and fades by its alpha; else per byte
+// (p*f + q*(255-f)) >> 8.
 uint32_t CrossFadeRule(uint32_t p, uint32_t q, uint32_t f) {
+  if ((p >> 24) == 0) return (q & 0xFFFFFF) | ((q >> 24) * (255 - f) >> 8) << 24;
+  if ((q >> 24) == 0) return (p & 0xFFFFFF) | ((p >> 24) * f >> 8) << 24;
   uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) out |= ((Channel(p, sh) * f + Channel(q, sh) * (255 - f)) >> 8) << sh;
   return out;
@@ -363,10 +369,14 @@ TEST_P(EffectsTest, AWipeThatCannotRunStillEndsOnTheNewBackground) {
   }
 }
 
-// GDI with the novel dim: the new pixels of the wipe are dimmed like the frame
+// The novel dim darkens GDI frames only.
+class GdiEffectsTest : public EffectsTest {};
+INSTANTIATE_TEST_SUITE_P(Modes, GdiEffectsTest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Gdi"; });
+
+// With the novel dim the new pixels of the wipe are dimmed like the frame
 // around them, and the background loaded afterwards keeps its own pixels.
-TEST_P(EffectsTest, TheWipeMatchesTheNovelDimWithoutDimmingThePictureTwice) {
-  if (Direct3D()) GTEST_SKIP() << "the novel dim darkens GDI frames only";
+TEST_P(GdiEffectsTest, TheWipeMatchesTheNovelDimWithoutDimmingThePictureTwice) {
   Picture("newbg", NewBackground());
   Picture("rule", Rule(SCREEN_WIDTH, SCREEN_HEIGHT));
   MmxEnabled = 1;
@@ -537,7 +547,7 @@ TEST_P(EffectsTest, ACharacterOfTheSameSizeBlendsPixelByPixel) {
   ASSERT_EQ(levels.size(), 16u);
   EXPECT_TRUE(hidden);
   EXPECT_EQ(wrongPages, 0);
-  const uint32_t half = Drawn(CrossFadeRule(kBlue, kRed, 128) & 0xFFFFFF);
+  const uint32_t half = Drawn(CrossFadeRule(0xFF000000u | kBlue, 0xFF000000u | kRed, 128) & 0xFFFFFF);
   if (Direct3D())
     EXPECT_TRUE(Near(pixels[8], half, 2));
   else
@@ -556,6 +566,82 @@ TEST_P(EffectsTest, ACharacterOfTheSameSizeBlendsPixelByPixel) {
   EXPECT_FALSE(Holds(OBJ_LEFT));
   EXPECT_EQ(Name(2), "");
   EXPECT_TRUE(Holds(OBJ_CENTRE_FRONT));
+}
+
+namespace {
+// A character of w x 30 whose left or right half is opaque and the rest clear.
+TestPicture HalfPicture(int w, uint32_t rgb, bool leftHalf) {
+  TestPicture p(w, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x < w / 2) == leftHalf) p.At(x, y) = 0xFF000000u | rgb;
+  return p;
+}
+}  // namespace
+
+// Pictures with clear halves: of the same size they are blended into the old
+// sprite, where a pixel only one of them covers fades by that picture's share
+// alone; of different sizes they fade as two alpha sprites. At every level the
+// frame shows each opaque half at its share over the room and the room where
+// neither covers, also where the new picture's opaque half lies outside the
+// old picture's opaque part.
+TEST_P(EffectsTest, PicturesWithClearHalvesCrossFadeByTheirShares) {
+  constexpr int kX = 300, kY = 10;
+  SaveData.SetFlagI16(FLAG_DEFAULT_CENTRE, kX);
+  const TestPicture old = HalfPicture(40, kRed, true);
+  WriteFile(dir.Path() + "/cg/halfold.psd", MakePsd(LayeredPsd({old}, false)));
+  // One pixel over `below`: the sprite's own alpha g scales the pixel's.
+  auto over = [&](uint32_t argb, uint32_t below, uint32_t g) {
+    uint32_t a = argb >> 24;
+    if (g < 255) a = Direct3D() ? (a * g + 127) / 255 : (a * g) >> 8;
+    if (a == 0) return below;
+    uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+      const uint32_t sc = Channel(argb, sh), dc = Channel(below, sh);
+      out |= (Direct3D() ? (sc * a + dc * (255 - a) + 127) / 255 : (sc * a + dc * (255 - a)) >> 8) << sh;
+    }
+    return out;
+  };
+  const struct {
+    int newWidth;
+    bool blended;
+  } cases[] = {{40, true}, {60, false}};
+  for (const auto& c : cases) {
+    const std::string name = "halfnew" + std::to_string(c.newWidth);
+    const TestPicture fresh = HalfPicture(c.newWidth, kBlue, false);
+    WriteFile(dir.Path() + "/cg/" + name + ".psd", MakePsd(LayeredPsd({fresh}, false)));
+    RunText("bg1_ room\r\nsp1_ halfold");
+    script->PresentFrame(1);
+    const uint32_t room = Px(100, kY);
+    auto pixel = [](const TestPicture& p, int x) { return x >= 0 && x < p.width ? p.At(x, kY) : 0u; };
+    // What the frame shows at x (from the characters' left edge) at level l.
+    auto want = [&](int x, uint32_t l) {
+      const uint32_t o = pixel(old, x), n = pixel(fresh, x);
+      if (c.blended) return over(CrossFadeRule(n, o, l), room, 255);
+      return over(o, over(n, room, l), 255 - l);
+    };
+    int level = 0, wrong = 0, worst = 0;
+    g_onPresent = [&] {
+      if (!Holds(OBJ_CENTRE_FRONT + 1)) return;
+      for (int x = -4; x < 64; ++x) {
+        const uint32_t got = Px(kX + x, kY), w = want(x, uint32_t(level));
+        for (int sh = 0; sh < 24; sh += 8)
+          worst = std::max(worst, std::abs(int(Channel(got, sh)) - int(Channel(w, sh))));
+        wrong += !(Direct3D() ? Near(got, w, 2) : ::testing::AssertionResult(got == w));
+      }
+      level += 16;
+    };
+    RunText("sp1_cf " + name);
+    g_onPresent = nullptr;
+    EXPECT_EQ(level, 256) << name;
+    EXPECT_EQ(wrong, 0) << name << ": off by up to " << worst;
+    script->PresentFrame(1);
+    for (int x : {5, 25, 35, 45, 55})
+      EXPECT_EQ(Px(kX + x, kY), over(pixel(fresh, x), room, 255)) << name << " at " << x;
+    EXPECT_FALSE(Holds(OBJ_CENTRE_FRONT + 1)) << name;
+    EXPECT_EQ(Name(1), name);
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 TEST_P(EffectsTest, TheCentreModeSwapsAtOnceOrFadesItsFrontCopy) {
