@@ -9,6 +9,7 @@
 #include "app/main_form.h"
 #include "dialogs/forms.h"
 #include "platform/boxes.h"
+#include "platform/modal.h"
 #include "platform/popup.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
@@ -177,6 +178,7 @@ void TMainForm::MnFontClick() {
   bool ok = false;
   QFont chosen = QFontDialog::getFont(&ok, current, MainWindowWidget(), QString(),
                                       QFontDialog::ScalableFonts);
+  GiveFocusBack();
   if (!ok) return;
   const std::string face = Utf8ToSjis(chosen.family().toStdString());
   ApplyChosenFont(face.c_str(), chosen.bold(), chosen.italic(), chosen.underline(), chosen.strikeOut());

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "dialogs/dialog_shell.h"
+#include "platform/modal.h"
 #include "platform/sjis.h"
 #include "script/save_slots.h"
 #include "script/slot_screen.h"
@@ -103,7 +104,9 @@ bool TComForm::ShowModal(char* comment, size_t size) {
   LbRefused->clear();
   EdComment->setText(QString::fromStdString(SjisToUtf8(comment)));
   FormShow();
-  if (dialog->exec() != QDialog::Accepted) return false;
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  GiveFocusBack();
+  if (!ok) return false;
   const std::string sjis = Utf8ToSjis(EdComment->text().toStdString());
   CopyWholeCharacters(comment, size, sjis.c_str(), sjis.size() + 1);
   return true;

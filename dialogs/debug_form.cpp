@@ -20,6 +20,7 @@
 #include "files/arc_file.h"
 #include "files/data_file.h"
 #include "files/read_list.h"
+#include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "script/save_data.h"
@@ -156,6 +157,7 @@ void TDebugForm::ShowScriptError(const char* scriptName, int line, const char* m
 void TDebugForm::ShowModal() {
   FormShow();
   dialog->exec();
+  GiveFocusBack();
 }
 
 void TDebugForm::FormShow() {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dialogs/dialog_shell.h"
+#include "platform/modal.h"
 #include "platform/sjis.h"
 
 TDrvForm* DrvForm = nullptr;
@@ -77,5 +78,6 @@ std::string TDrvForm::SelectedRoot() const {
 std::string TDrvForm::ShowModalForRoot() {
   FormShow();
   dialog->exec();
+  GiveFocusBack();
   return SelectedRoot();
 }

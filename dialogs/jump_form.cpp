@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "dialogs/dialog_shell.h"
+#include "platform/modal.h"
 
 TJumpForm* JumpForm = nullptr;
 
@@ -30,7 +31,11 @@ TJumpForm::TJumpForm() {
 
 TJumpForm::~TJumpForm() { delete dialog; }
 
-bool TJumpForm::ShowModal() { return dialog->exec() == QDialog::Accepted; }
+bool TJumpForm::ShowModal() {
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  GiveFocusBack();
+  return ok;
+}
 
 std::string TJumpForm::Text() const { return EdJump->text().toStdString(); }
 void TJumpForm::SetText(const std::string& utf8) { EdJump->setText(QString::fromStdString(utf8)); }

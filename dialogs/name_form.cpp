@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dialogs/dialog_shell.h"
+#include "platform/modal.h"
 #include "platform/sjis.h"
 
 TNameForm* NameForm = nullptr;
@@ -92,5 +93,7 @@ void TNameForm::BtCanselClick() { dialog->reject(); }
 
 bool TNameForm::ShowModal() {
   FormShow();
-  return dialog->exec() == QDialog::Accepted;
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  GiveFocusBack();
+  return ok;
 }

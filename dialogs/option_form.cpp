@@ -28,6 +28,7 @@
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "platform/boxes.h"
+#include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
@@ -47,7 +48,6 @@ TOptionForm* OptionForm = nullptr;
 
 namespace {
 // How long the dialog waits after OK for the main window to have the focus again.
-constexpr int kFocusBackMs = 500;
 
 // The pages, in the page control's order (DisplayPage counts hidden ones too).
 enum Page { TsMessage, TsNovel, TsKoukan, TsSkip, TsAuto, TsSelect, TsWindow, TsSound, TsSound2, TsSave, TsUi,
@@ -494,19 +494,6 @@ bool TOptionForm::ShowModal() {
   return ok;
 }
 
-void TOptionForm::GiveFocusBack() {
-  QWidget* main = MainWindowWidget();
-  if (!main || !main->isVisible() || main->isActiveWindow()) return;
-  // A window manager grants focus when it gets round to it; the waits treat a
-  // main window without focus as left for another program and reset their marks.
-  main->activateWindow();
-  QElapsedTimer waited;
-  waited.start();
-  while (!main->isActiveWindow() && waited.elapsed() < kFocusBackMs) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    QThread::msleep(5);
-  }
-}
 bool TOptionForm::IsActive() const { return dialog && dialog->isVisible() && dialog->isActiveWindow(); }
 
 void TOptionForm::FormShow() {
@@ -763,6 +750,7 @@ void TOptionForm::BtMouseSelectClick() {
   QString start = QString::fromStdString(ProgramFolder());
   if (!edit->text().isEmpty()) start = QString::fromStdString(ResolvePath(Utf8ToSjis(edit->text().toStdString()).c_str()));
   const QString chosen = QFileDialog::getOpenFileName(dialog, QString(), start, U("マウスカーソル (*.cur *.ani)"));
+  GiveFocusBack();
   if (!chosen.isEmpty() && QFileInfo::exists(chosen)) edit->setText(chosen);
 }
 

@@ -75,7 +75,6 @@ class TOptionForm {
   bool built_ = false;
   // The main window takes the focus back before the game goes on, as the
   // owner of a closed modal dialog does.
-  void GiveFocusBack();
   int lastCharaVoice_ = 0;
 };
 

@@ -95,6 +95,7 @@ int ShowMessageBox(BoxOwner owner, const char* textSjis, const char* captionSjis
   // Escape answers like the close box of the Windows box: Cancel, No, or OK.
   box.setEscapeButton(buttons.back().qt);
   int r = box.exec();
+  GiveFocusBack();
   for (auto& b : buttons)
     if (r == b.qt) return b.id;
   return DefaultBoxAnswer(type);

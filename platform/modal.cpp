@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,9 @@
 
 namespace {
 bool g_ended = false;
+// A window of ours closed while the program was in front.
+bool g_handBack = false;
+constexpr int kFocusBackMs = 500;
 
 bool IsModalWindow(const QWidget* w) {
   return w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup);
@@ -37,13 +42,17 @@ bool TakesActivation(const QWidget* w) {
   return w->isModal() || type == Qt::Dialog || type == Qt::Window || type == Qt::Popup;
 }
 
-// Hands the activation back to the window below one of ours that closed: the
-// modal window still up, else the main window.
-void ActivateBelow() {
-  if (QApplication::activePopupWidget()) return;
+// The window below one of ours that closed: the modal window still up, else
+// the main window; null when it is active already or a menu is up.
+QWidget* WindowToActivate() {
+  if (QApplication::activePopupWidget()) return nullptr;
   QWidget* below = QApplication::activeModalWidget();
   if (!below) below = MainWindowWidget();
-  if (below && below->isVisible() && !below->isActiveWindow()) below->activateWindow();
+  return below && below->isVisible() && !below->isActiveWindow() ? below : nullptr;
+}
+
+void ActivateBelow() {
+  if (QWidget* below = WindowToActivate()) below->activateWindow();
 }
 
 class ModalWatch : public QObject {
@@ -63,6 +72,7 @@ class ModalWatch : public QObject {
     } else if (TakesActivation(w) && QGuiApplication::applicationState() == Qt::ApplicationActive) {
       // Queued: the window leaves the modal stack and gives up the activation
       // after this event.
+      g_handBack = true;
       QMetaObject::invokeMethod(qApp, ActivateBelow, Qt::QueuedConnection);
     }
     return false;
@@ -86,6 +96,21 @@ void WatchModalWindows() {
   if (g_watch || !qApp) return;
   g_watch = new ModalWatch(qApp);
   qApp->installEventFilter(g_watch);
+}
+
+void GiveFocusBack() {
+  // After the session has ended the program only winds down.
+  if (!g_handBack || g_ended) return;
+  g_handBack = false;
+  QElapsedTimer waited;
+  waited.start();
+  bool asked = false;
+  while (QWidget* below = WindowToActivate()) {
+    if (waited.elapsed() >= kFocusBackMs) break;
+    if (!asked) below->activateWindow(), asked = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QThread::msleep(5);
+  }
 }
 
 void EndModalWindows() {

@@ -15,6 +15,14 @@
 //   it shows ("class<TAB>title", UTF-8), for whole-program tests.
 void WatchModalWindows();
 
+// Called when one of those windows has ended its loop: waits, for half a
+// second at most, until the window below it is active again (the hand-back
+// above, or a window manager's). The game's waits take a main window without
+// the activation for one the player left for another program, and would reset
+// what they show in the moment between. Returns at once when nothing is to be
+// handed back.
+void GiveFocusBack();
+
 // The session is over and nobody is left to answer: every modal window open
 // now ends as its close box would end it (a box takes its Escape answer, a
 // dialog is cancelled, a menu chooses nothing), and so does any shown later.

@@ -32,6 +32,7 @@ int ShowPopupMenu(const std::vector<PopupEntry>& entries) {
     actions.push_back(a);
   }
   QAction* chosen = menu.exec(QCursor::pos());
+  GiveFocusBack();
   for (size_t i = 0; i < actions.size(); ++i)
     if (chosen && actions[i] == chosen) return static_cast<int>(i);
   return -1;

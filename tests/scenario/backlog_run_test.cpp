@@ -12,30 +12,14 @@
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
+#include "fixtures/screenshot.h"
 #include "platform/sjis.h"
 
 namespace {
-// A pixel of a 24-bit bottom-up 1024x600 BMP, as 0xRRGGBB.
-uint32_t BmpPixel(const std::string& file, int x, int y) {
-  const size_t stride = 1024 * 3;
-  const size_t at = 54 + size_t(600 - 1 - y) * stride + size_t(x) * 3;
-  if (at + 3 > file.size()) return 0xFFFFFFFF;
-  auto b = [&](size_t i) { return uint32_t(uint8_t(file[at + i])); };
-  return b(2) << 16 | b(1) << 8 | b(0);
-}
-
 bool Near(uint32_t a, uint32_t b) {
   for (int shift : {0, 8, 16})
     if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
   return true;
-}
-
-std::vector<std::string> Screenshots(const GameFolder& g) {
-  std::vector<std::string> shots;
-  for (const auto& e : std::filesystem::directory_iterator(g.Path()))
-    if (e.path().extension() == ".bmp") shots.push_back(e.path().filename().string());
-  std::sort(shots.begin(), shots.end());
-  return shots;
 }
 
 std::string Psd(int w, int h, uint32_t argb) { return MakePsd(LayeredPsd({TestPicture(w, h, argb)}, false)); }
@@ -58,19 +42,19 @@ TEST_P(BacklogRun, TheSceneBehindTheScreenIsDarkenedByLogLumi) {
   // Screenshots are named by the second; the later one is surely of the open screen.
   const int pid = g.Start({"OpenDebugMode"}, "", gdi, {"KALENO_INPUT=1500:key@PgUp,5000:key@S,8000:key@S"});
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Screenshots(g).size() < 2 && std::chrono::steady_clock::now() < end)
+  while (Screenshots(g.Path()).size() < 2 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the file written whole
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 30000), 0);
   EXPECT_TRUE(g.Boxes().empty()) << g.Boxes()[0].text;
-  const std::vector<std::string> shots = Screenshots(g);
+  const std::vector<std::string> shots = Screenshots(g.Path());
   ASSERT_FALSE(shots.empty());
   const std::string frame = g.Read(shots.back());
   ASSERT_EQ(frame.size(), 54u + 1024 * 600 * 3);
   // Black at alpha 255 - 160 over the room: each channel times 160 / 255.
   const uint32_t dimmed = uint32_t(0x80 * 160 / 255) << 16 | uint32_t(0xA0 * 160 / 255) << 8 | (0xC0 * 160 / 255);
-  EXPECT_PRED2(Near, BmpPixel(frame, 500, 100), dimmed) << std::hex << BmpPixel(frame, 500, 100);
+  EXPECT_PRED2(Near, ShotPixel(frame, 500, 100), dimmed) << std::hex << ShotPixel(frame, 500, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, BacklogRun, ::testing::Values(false, true),

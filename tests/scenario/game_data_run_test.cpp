@@ -10,6 +10,7 @@
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
+#include "fixtures/screenshot.h"
 #include "fixtures/wave_writer.h"
 #include "platform/sjis.h"
 
@@ -23,12 +24,6 @@ std::string Screenshot(const GameFolder& g) {
   for (const auto& e : std::filesystem::directory_iterator(g.Path()))
     if (e.path().extension() == ".bmp" && e.path().filename().string()[0] == '2') return g.Read(e.path().filename());
   return "";
-}
-
-uint32_t Pixel(const std::string& bmp, int x, int y) {
-  const size_t at = 54 + (size_t(600 - 1 - y) * 1024 + x) * 3;
-  if (bmp.size() < at + 3) return 0xFFFFFFFF;
-  return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
 }
 }  // namespace
 
@@ -84,7 +79,7 @@ TEST(GameDataRun, TheMeterTakesItsTagsFromTheTableAndItsPanelIsClear) {
     EXPECT_EQ(r.boxes[0].text, "本当に終了してもよろしいですか？");
     const std::string shot = Screenshot(g);
     ASSERT_EQ(shot.size(), 54u + 1024 * 600 * 3);
-    EXPECT_EQ(Pixel(shot, 400, 20), 0x204060u) << "under the panel";
-    EXPECT_GT(Pixel(shot, 780, 20) >> 16, 0x80u) << "the close picture, half through";
+    EXPECT_EQ(ShotPixel(shot, 400, 20), 0x204060u) << "under the panel";
+    EXPECT_GT(ShotPixel(shot, 780, 20) >> 16, 0x80u) << "the close picture, half through";
   }
 }

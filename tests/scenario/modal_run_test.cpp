@@ -10,6 +10,7 @@
 
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
+#include "fixtures/screenshot.h"
 #include "platform/sjis.h"
 #include "script/save_data.h"
 
@@ -90,3 +91,49 @@ TEST(ModalRun, AfterAModelessWindowClosesTheNextStatementRuns) {
   };
   for (const ModalCase& c : cases) RunModalCase(c);
 }
+
+// The click wait takes a main window without the activation for one the player
+// left, and puts its mark back at the line's end when the game is in front
+// again. Closing one of the game's own windows at a click wait must not look
+// like that: the mark stays at the window's lower right, where the test game
+// puts it.
+struct MarkCase {
+  const char* name;
+  const char* openAndClose;  // input events, 1.5 s apart, after the first screenshot
+};
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+class MarkAfterWindow : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkAfterWindow, TheClickWaitMarkStaysWhereItWas) {
+  const MarkCase& c = GetParam();
+  GameFolder g(std::string("modal-mark-") + c.name);
+  g.Write("cg/_Ret.psd", Psd(16, 16, 0xFFFFFFFF, 1));
+  g.Write("scr/_Open.scr", kWindow + ClickWait("「待つ」"));
+  // Screenshots are named by the second: the two are taken seconds apart.
+  std::string input = "2000:key@S,";
+  int t = 3500;
+  for (std::string keys = c.openAndClose; !keys.empty(); t += 1500) {
+    const size_t comma = keys.find(',');
+    input += std::to_string(t) + ":" + keys.substr(0, comma) + ",";
+    keys = comma == std::string::npos ? "" : keys.substr(comma + 1);
+  }
+  input += std::to_string(t + 500) + ":key@S";
+  const int pid = g.Start({"OpenDebugMode"}, "", false, {"KALENO_INPUT=" + input, "KALENO_BOX_LOG="});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (Screenshots(g.Path()).size() < 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the file written whole
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  const std::vector<std::string> shots = Screenshots(g.Path());
+  ASSERT_EQ(shots.size(), 2u);
+  const std::pair<int, int> mark = FindMark(g.Read(shots[0]), 12, 420, 1012, 590);
+  EXPECT_EQ(mark, std::make_pair(12 + 961, 420 + 137)) << "at the window's lower right";
+  EXPECT_EQ(FindMark(g.Read(shots[1]), 12, 420, 1012, 590), mark) << "where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(GamesOwnWindows, MarkAfterWindow,
+                         ::testing::Values(MarkCase{"QuitQuestion", "key@X,key@Escape"},
+                                           MarkCase{"JumpDialog", "key@J,key@Escape"},
+                                           MarkCase{"DebugWindow", "key@D,key@Escape"}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -15,6 +15,7 @@
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
+#include "fixtures/screenshot.h"
 #include "fixtures/wave_writer.h"
 #include "platform/sjis.h"
 #include "sound/ds.h"
@@ -52,36 +53,6 @@ std::vector<LevelRun> LevelRuns(const std::vector<int16_t>& mix, size_t window, 
     ++r.windows;
   }
   return runs;
-}
-
-// A pixel of a 1024x600 24-bit bottom-up BMP (a screenshot), as 0xRRGGBB.
-uint32_t ShotPixel(const std::string& file, int x, int y) {
-  const size_t at = 54 + (size_t(599 - y) * 1024 + size_t(x)) * 3;
-  if (at + 3 > file.size()) return 0xFFFFFFFF;
-  auto b = [&](size_t i) { return uint32_t(uint8_t(file[at + i])); };
-  return b(2) << 16 | b(1) << 8 | b(0);
-}
-
-// The top left corner of the first 16x16 white square inside a rectangle of a
-// screenshot: the click-wait mark. (-1, -1) when there is none.
-std::pair<int, int> FindMark(const std::string& shot, int left, int top, int right, int bottom) {
-  for (int y = top; y + 16 <= bottom; ++y)
-    for (int x = left; x + 16 <= right; ++x) {
-      bool square = true;
-      for (int j = 0; j < 16 && square; ++j)
-        for (int i = 0; i < 16 && square; ++i) square = ShotPixel(shot, x + i, y + j) == 0xFFFFFF;
-      if (square) return {x, y};
-    }
-  return {-1, -1};
-}
-
-// The screenshots in the folder, oldest first (their names are their times).
-std::vector<std::string> Screenshots(const GameFolder& g) {
-  std::vector<std::string> shots;
-  for (const auto& e : std::filesystem::directory_iterator(g.Path()))
-    if (e.path().extension() == ".bmp") shots.push_back(e.path().filename().string());
-  std::sort(shots.begin(), shots.end());
-  return shots;
 }
 }  // namespace
 
@@ -177,7 +148,7 @@ TEST(OptionRun, OkReloadsBmpWindowPicturesRecentresThePanAndKeepsTheMark) {
   const int pid = g.Start({"OpenDebugMode"}, "yes", false, {input});
   bool first = false;
   for (int i = 0; i < 1000 && !first; ++i) {
-    first = !Screenshots(g).empty();
+    first = !Screenshots(g.Path()).empty();
     if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (first) {
@@ -190,7 +161,7 @@ TEST(OptionRun, OkReloadsBmpWindowPicturesRecentresThePanAndKeepsTheMark) {
   for (const BoxLine& b : g.Boxes()) boxes += b.caption + ": " + b.text + "\n";
   EXPECT_EQ(boxes, "確認: 本当に終了してもよろしいですか？\n") << "no missing-picture boxes";
 
-  const std::vector<std::string> shots = Screenshots(g);
+  const std::vector<std::string> shots = Screenshots(g.Path());
   ASSERT_EQ(shots.size(), 2u);
   const std::string before = g.Read(shots[0]), after = g.Read(shots[1]);
   // The background moves at a third of the pan: 100 pixels.

@@ -8,19 +8,7 @@
 
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
-
-namespace {
-// A pixel of a 24-bit bottom-up BMP, as 0xRRGGBB.
-uint32_t BmpPixel(const std::string& file, int x, int y) {
-  if (file.size() < 54) return 0xFFFFFFFF;
-  const int width = 1024, height = 600;
-  const size_t stride = (width * 3 + 3) & ~3;
-  size_t at = 54 + size_t(height - 1 - y) * stride + size_t(x) * 3;
-  if (at + 3 > file.size()) return 0xFFFFFFFF;
-  auto b = [&](size_t i) { return uint32_t(uint8_t(file[at + i])); };
-  return b(2) << 16 | b(1) << 8 | b(0);
-}
-}  // namespace
+#include "fixtures/screenshot.h"
 
 // A background faded in with a character on it: the captured frame (Direct3D
 // draws it) shows the character over the background, the old one gone.
@@ -41,6 +29,6 @@ TEST(Scene, ABackgroundAndACharacterReachTheWindow) {
     EXPECT_NE(b.text.find("最後まで実行しました"), std::string::npos) << b.caption << ": " << b.text;
   ASSERT_TRUE(g.Exists("0000_00.bmp"));
   std::string frame = g.Read("0000_00.bmp");
-  EXPECT_EQ(BmpPixel(frame, 500, 300), 0x204060u);
-  EXPECT_EQ(BmpPixel(frame, 10, 200), 0xC08040u);
+  EXPECT_EQ(ShotPixel(frame, 500, 300), 0x204060u);
+  EXPECT_EQ(ShotPixel(frame, 10, 200), 0xC08040u);
 }
