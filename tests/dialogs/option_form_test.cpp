@@ -21,15 +21,16 @@
 
 #include "dialogs/option_form.h"
 #include "fixtures/qt_app.h"
-#include "platform/boxes.h"
+#include "fixtures/sound_channels.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/wave_writer.h"
+#include "platform/boxes.h"
 #include "script/save_data.h"
 #include "settings/display_modes.h"
 #include "settings/globals.h"
 #include "settings/host.h"
 #include "settings/settings.h"
 #include "sound/ds.h"
-#include "fixtures/wave_writer.h"
 
 namespace {
 int g_saves = 0;
@@ -382,9 +383,8 @@ TEST_F(OptionFormTest, OkWritesTheSettingsFileEvenWithoutChanges) {
 // The sound page on real channels: the sliders set the channels' levels while
 // their switch is on; the switches restart only looping sounds.
 TEST_F(OptionFormTest, SoundPageActsOnTheChannelsAtOnce) {
-  SoundDevice = new CDS;
-  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  OpenChannels sound;
+  ASSERT_TRUE(sound.Opened());
   std::filesystem::create_directories(dir.Path() + "/wav");
   WriteBytes(dir.Path() + "/wav/tone.wav", PcmWave(Sine(440, 0.2, 22050, 1, 22050), 1, 22050));
   CDSB* bgm = Channels[CHANNEL_BGM];
@@ -412,11 +412,5 @@ TEST_F(OptionFormTest, SoundPageActsOnTheChannelsAtOnce) {
   W<QCheckBox>("CbSeXOn")->setChecked(true);
   EXPECT_FALSE(hse->IsPlaying()) << "a one-shot effect stays silent";
   form->BtOkClick();
-  for (CDSB*& c : Channels) {
-    delete c;
-    c = nullptr;
-  }
-  delete SoundDevice;
-  SoundDevice = nullptr;
 }
 }  // namespace

@@ -131,17 +131,26 @@ TEST(MidiFile, OnlyWholeStandardMidiFilesPass) {
   EXPECT_FALSE(LooksLikeMidiFile({}));
 }
 
+namespace {
+// The mixer on SDL's dummy driver, and the soundfont the machine has.
+void OpenMixer(AudioDevice** device, std::string* font) {
+  ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  *device = AudioDevice::Create(nullptr);
+  ASSERT_NE(*device, nullptr);
+  ASSERT_TRUE((*device)->CreatePrimaryBuffer(DSBCAPS_PRIMARYBUFFER));
+  ASSERT_TRUE((*device)->SetPrimaryFormat(2, 44100, 16));
+  std::string error;
+  ASSERT_TRUE(FindSoundFont(font, &error)) << error;
+}
+}  // namespace
+
 // The note is rendered inside the mix: loud while it is held, silent after its
 // release has faded; a second file replaces the first.
 TEST(MidiPlayer, TheNoteIsMixedWhileItPlays) {
   SetModuleFolder(KALENO_MODULE_DIR);
-  ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
-  AudioDevice* device = AudioDevice::Create(nullptr);
-  ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->CreatePrimaryBuffer(DSBCAPS_PRIMARYBUFFER));
-  ASSERT_TRUE(device->SetPrimaryFormat(2, 44100, 16));
+  AudioDevice* device = nullptr;
   std::string font, error;
-  ASSERT_TRUE(FindSoundFont(&font, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(OpenMixer(&device, &font));
   MidiPlayer* midi = MidiPlayer::Create(device, font, &error);
   ASSERT_NE(midi, nullptr) << error;
   const std::string note = OneNoteMidi(96);  // half a second
@@ -180,13 +189,9 @@ TEST(MidiPlayer, AMissingSoundFontIsNamed) {
 // missing there, or a file there that is no module of ours, is named, and asked
 // again gives the same answer.
 TEST(MidiPlayer, AMissingOrForeignModuleIsNamed) {
-  ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
-  AudioDevice* device = AudioDevice::Create(nullptr);
-  ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->CreatePrimaryBuffer(DSBCAPS_PRIMARYBUFFER));
-  ASSERT_TRUE(device->SetPrimaryFormat(2, 44100, 16));
+  AudioDevice* device = nullptr;
   std::string font, error;
-  ASSERT_TRUE(FindSoundFont(&font, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(OpenMixer(&device, &font));
   TempDir empty("midi-no-module"), foreign("midi-foreign-module");
   WriteBytes(foreign.Path() + "/kaleno_midi.so", "not a shared object");
   for (const std::string& folder : {empty.Path(), foreign.Path(), empty.Path()}) {

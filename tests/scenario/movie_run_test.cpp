@@ -54,9 +54,7 @@ TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
   WaitProgram(pid, 10000);
   ASSERT_TRUE(ended);
 
-  std::vector<std::string> debug;
-  for (const BoxLine& b : g.Boxes())
-    if (b.caption == "Debug") debug.push_back(b.text);
+  const std::vector<std::string> debug = BoxTexts(g.Boxes(), "Debug");
   ASSERT_EQ(debug.size(), 2u);
   EXPECT_EQ(debug[0].rfind("MCIError(11330)\\nＭＣＩエラー \\n", 0), 0u) << debug[0];
   EXPECT_NE(debug[1].find("最後まで実行しました"), std::string::npos) << debug[1];
@@ -129,9 +127,7 @@ TEST(MovieRun, WithoutTheModulesTheGameGoesOnToldOnce) {
   kill(pid, SIGKILL);
   WaitProgram(pid, 10000);
   ASSERT_TRUE(ended);
-  std::vector<std::string> debug;
-  for (const BoxLine& b : g.Boxes())
-    if (b.caption == "Debug") debug.push_back(b.text);
+  const std::vector<std::string> debug = BoxTexts(g.Boxes(), "Debug");
   ASSERT_EQ(debug.size(), 3u);
   EXPECT_EQ(debug[0].rfind("MCIError(11330)\\nＭＣＩエラー \\n", 0), 0u) << debug[0];
   EXPECT_NE(debug[0].find("kaleno_video.so"), std::string::npos) << debug[0];

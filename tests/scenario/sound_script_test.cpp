@@ -22,9 +22,7 @@ TEST(SoundScript, AVoicedScriptIsHeardAndItsFaultsReachTheDebugWindow) {
                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mixPath, "SDL_DISKAUDIODELAY=2"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
-  std::vector<std::string> debug;
-  for (const BoxLine& b : r.boxes)
-    if (b.caption == "Debug") debug.push_back(b.text);
+  const std::vector<std::string> debug = BoxTexts(r.boxes, "Debug");
   EXPECT_EQ(debug, (std::vector<std::string>{"_Open(4)\\nファイルが存在しない wav\\missing.wav\\nse2 missing",
                                              "_Open(5)\\nパラメータが不正 WRONG\\nbgm bgm_x WRONG"}));
 

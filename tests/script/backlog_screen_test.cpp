@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "fixtures/sound_channels.h"
 #include "fixtures/wave_writer.h"
 #include "graphics/dib.h"
 #include "graphics/picture_support.h"
@@ -259,9 +260,8 @@ TEST_F(Backlog, AnEmptyRingOpensNothing) {
 }
 
 TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
-  SoundDevice = new CDS;
-  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  OpenChannels sound;
+  ASSERT_TRUE(sound.Opened());
   WriteBytes(dir.Path() + "/wav/v_a0001.wav", PcmWave(Sine(440, 0.2, 22050 * 20, 1, 22050), 1, 22050));
   RunStory();
   script->PlayVoice(0, 0, 1, "v_a0001");
@@ -283,12 +283,6 @@ TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
   EXPECT_TRUE(openDuringReplay) << "the right-click menu cannot open during the first replay";
   EXPECT_TRUE(stopped);
   EXPECT_EQ(+SaveData.BacklogCount, 2) << "the right click only stopped the voice";
-  for (auto*& ch : Channels) {
-    delete ch;
-    ch = nullptr;
-  }
-  delete SoundDevice;
-  SoundDevice = nullptr;
 }
 
 
@@ -331,9 +325,8 @@ TEST_F(Backlog, TheClickOnTheJumpButtonDoesNotAlsoEndTheRestoredWait) {
 // back as it was: in a click wait the speaker's plate, the voice and the return
 // cursor stay; in a choice the choices stay shown and are taken as shown.
 TEST_F(Backlog, ARefusedJumpLeavesTheClickWaitAndTheChoiceAsTheyWere) {
-  SoundDevice = new CDS;
-  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  OpenChannels sound;
+  ASSERT_TRUE(sound.Opened());
   WriteBytes(dir.Path() + "/wav/v_a0001.wav", PcmWave(Sine(440, 0.2, 22050 * 20, 1, 22050), 1, 22050));
   WritePicture("cg/_iLog.psd", 20, 2, 0xFFFFFFFF);
   constexpr uint32_t kSel = 0xC04020;
@@ -396,12 +389,6 @@ TEST_F(Backlog, ARefusedJumpLeavesTheClickWaitAndTheChoiceAsTheyWere) {
   EXPECT_EQ(Var('B'), 7);
   ASSERT_EQ(Messages().size(), 2u) << "each refusal says why";
   for (const std::string& m : Messages()) EXPECT_NE(m.find("story.scr"), std::string::npos) << m;
-  for (auto*& ch : Channels) {
-    delete ch;
-    ch = nullptr;
-  }
-  delete SoundDevice;
-  SoundDevice = nullptr;
 }
 
 // With LogOld on, the messages before the one shown stack upward on the page

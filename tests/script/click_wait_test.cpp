@@ -3,6 +3,7 @@
 // hiding the window, icons with their button sound, keys and the window drag.
 #include <cstring>
 
+#include "fixtures/sound_channels.h"
 #include "fixtures/wave_writer.h"
 #include "message_support.h"
 #include "script/save_data.h"
@@ -263,9 +264,8 @@ TEST_F(ClickWait, KeysOfTheWindow) {
 }
 
 TEST_F(ClickWait, HoveringAnIconPlaysItsButtonSoundOnce) {
-  SoundDevice = new CDS;
-  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  OpenChannels sound;
+  ASSERT_TRUE(sound.Opened());
   WriteBytes(dir.Path() + "/wav/se0001.wav", PcmWave(Sine(440, 0.2, 22050 * 20, 1, 22050), 1, 22050));
   WriteIcon("_iSkip", 6);
   ASSERT_EQ(RunText(kWindow0), 1);
@@ -296,12 +296,6 @@ TEST_F(ClickWait, HoveringAnIconPlaysItsButtonSoundOnce) {
   script->PollWindowInput(0);
   EXPECT_FALSE(system->IsPlaying());
 
-  for (auto*& ch : Channels) {
-    delete ch;
-    ch = nullptr;
-  }
-  delete SoundDevice;
-  SoundDevice = nullptr;
 }
 
 TEST_F(ClickWait, APressOnTheWindowPictureActsWhenLetGo) {

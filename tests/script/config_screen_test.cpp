@@ -1,6 +1,7 @@
 // The config screen run through the interpreter with a fake clock and scheduled
 // pointer moves and clicks: the sliders' values, the window's opacity, the
 // sound switches, the sample voice and the page kept between openings.
+#include "fixtures/sound_channels.h"
 #include "fixtures/wave_writer.h"
 #include "message_support.h"
 #include "settings/chara_voice.h"
@@ -175,9 +176,8 @@ TEST_F(ConfigScreen, MarksMoveOnlyWhenTheOtherPlaceIsClicked) {
 }
 
 TEST_F(ConfigScreen, SoundSwitchesSamplesAndThePageKeptBetweenOpenings) {
-  SoundDevice = new CDS;
-  ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-  for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
+  OpenChannels sound;
+  ASSERT_TRUE(sound.Opened());
   const std::string tone = PcmWave(Sine(440, 0.2, 22050 * 30, 1, 22050), 1, 22050);
   WriteBytes(dir.Path() + "/wav/music.wav", tone);
   WriteBytes(dir.Path() + "/wav/v_a0001.wav", tone);
@@ -245,12 +245,6 @@ TEST_F(ConfigScreen, SoundSwitchesSamplesAndThePageKeptBetweenOpenings) {
   Open();
   EXPECT_EQ(tabFrame, 2);
 
-  for (auto*& ch : Channels) {
-    delete ch;
-    ch = nullptr;
-  }
-  delete SoundDevice;
-  SoundDevice = nullptr;
 }
 
 }  // namespace
