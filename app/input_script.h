@@ -4,8 +4,10 @@
 
 class QWidget;
 
-// $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start,
-// EVENT one of "move@X:Y", "click@X:Y", "rclick@X:Y" (main-window pixels; a
+// $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start
+// (an event that comes late puts the later ones off by as much, so a program
+// that is held up gets them late and apart, not at once), EVENT one of
+// "move@X:Y", "click@X:Y", "rclick@X:Y" (main-window pixels; a
 // click does not move the pointer), "click@NAME" (the middle of the control of
 // that object name, given focus as a click gives it; a tab page through its
 // tab) or "key@NAME" (a Qt key name such as Return, Escape, Down, PgUp, F2,
