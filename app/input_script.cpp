@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -115,6 +116,7 @@ struct Step {
 struct Player {
   QPointer<QWidget> target;
   std::vector<Step> steps;
+  std::function<uint32_t()> waitsBegun;
 };
 
 int64_t NowMs() {
@@ -129,14 +131,22 @@ constexpr int64_t kLateMs = 50;
 // Plays steps[i..], step k due at origin + its time. A step that came late
 // moves the origin, so a program that was held up gets the rest about as far
 // apart as written, not all at once in one frame; and no two steps come in one
-// pass of the event loop. An "after@FILE" step holds the rest back until that
-// file exists in the program's folder; their times then count from that moment.
+// pass of the event loop. A hold ("after@FILE", "wait@") keeps the rest back
+// until it is met; their times then count from that moment.
 void Schedule(std::shared_ptr<const Player> player, size_t i, int64_t origin) {
   if (!player->target || i >= player->steps.size()) return;
   const Step& step = player->steps[i];
   // At least a millisecond: a timer, which the pass that starts it does not run.
   const int wait = int(std::max<int64_t>(1, origin + step.ms - NowMs()));
-  if (step.event.rfind("after@", 0) != 0) {
+  std::function<bool()> met;
+  if (step.event.rfind("after@", 0) == 0) {
+    const QString file = QString::fromStdString(ProgramFolder() + "/" + step.event.substr(6));
+    met = [file] { return QFileInfo::exists(file); };
+  } else if (step.event == "wait@") {
+    // Counted from the step before, which has just come (or from the start).
+    const uint32_t before = player->waitsBegun ? player->waitsBegun() : 0;
+    met = [player, before] { return player->waitsBegun && player->waitsBegun() != before; };
+  } else {
     QTimer::singleShot(wait, Qt::PreciseTimer, player->target, [player, i, origin] {
       const int64_t late = NowMs() - (origin + player->steps[i].ms);
       // The next one is on its way first: this event may open a menu or a
@@ -146,10 +156,9 @@ void Schedule(std::shared_ptr<const Player> player, size_t i, int64_t origin) {
     });
     return;
   }
-  const QString file = QString::fromStdString(ProgramFolder() + "/" + step.event.substr(6));
   auto* poll = new QTimer(player->target);
-  QObject::connect(poll, &QTimer::timeout, poll, [player, i, file, poll] {
-    if (!QFileInfo::exists(file)) return;
+  QObject::connect(poll, &QTimer::timeout, poll, [player, i, met, poll] {
+    if (!met()) return;
     poll->deleteLater();
     poll->stop();
     Schedule(player, i + 1, NowMs());
@@ -158,11 +167,12 @@ void Schedule(std::shared_ptr<const Player> player, size_t i, int64_t origin) {
 }
 }  // namespace
 
-void InstallInputScriptFromEnvironment(QWidget* window) {
+void InstallInputScriptFromEnvironment(QWidget* window, std::function<uint32_t()> waitsBegun) {
   const char* script = getenv("KALENO_INPUT");
   if (!script || !*script) return;
   auto player = std::make_shared<Player>();
   player->target = window;
+  player->waitsBegun = std::move(waitsBegun);
   std::stringstream ss(script);
   std::string item;
   while (std::getline(ss, item, ',')) {

@@ -2,6 +2,9 @@
 // right-click and press keys in a real run without a desktop.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 class QWidget;
 
 // $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start
@@ -14,8 +17,11 @@ class QWidget;
 // with modifiers as in Shift+F2). While the popup menu or a modal dialog is
 // up, or another window of ours is the active one, keys go to it (a dialog's
 // focused control) and names are looked up in it; otherwise both go to the
-// main window. "MS:after@FILE" (a path in the program's folder) holds the
-// events after it back until that file exists, from MS on; their times then
-// count from that moment, so a test can wait for the game to get somewhere
-// however slow the machine is. Nothing without the variable.
-void InstallInputScriptFromEnvironment(QWidget* window);
+// main window. Two holds keep the events after them back, from MS on, and
+// their times then count from the moment the hold is met, so a test can wait
+// for the game to get somewhere however slow the machine is: "MS:after@FILE"
+// until that file exists (a path in the program's folder), "MS:wait@" until
+// the game has begun a wait for the player since the event before came, as
+// `waitsBegun` counts them (a hold that is never met without it). Nothing
+// without the variable.
+void InstallInputScriptFromEnvironment(QWidget* window, std::function<uint32_t()> waitsBegun = {});

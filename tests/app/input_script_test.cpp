@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/input_script.h"
 #include "fixtures/qt_app.h"
+#include "fixtures/temp_dir.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -74,4 +76,38 @@ TEST(InputScript, AProgramHeldUpGetsTheEventsApart) {
   ASSERT_EQ(w.Keys(), "ABCD");
   for (size_t i = 1; i < w.got.size(); ++i) EXPECT_LT(w.got[i - 1].pass, w.got[i].pass) << w.got[i].key;
   EXPECT_GE(MsBetween(w.got[0], w.got[3]), 340 - kLatenessLetPass);
+}
+
+// A hold keeps the later events back until it is met, and their times then
+// count from that moment: "wait@" a wait for the player begun since the event
+// before came (even before the hold's own time), "after@" a file.
+TEST(InputScript, HoldsKeepTheRestBackUntilMet) {
+  EnsureQtApp();
+  TempDir dir("input-script-holds");
+  EnterAsProgramFolder(dir.Path());
+  Recorder w;
+  uint32_t waits = 0;
+  setenv("KALENO_INPUT", "0:key@A,300:wait@,0:key@B,0:wait@,0:key@C,0:after@ready.flag,200:key@D", 1);
+  InstallInputScriptFromEnvironment(&w, [&waits] { return waits; });
+  unsetenv("KALENO_INPUT");
+  w.PumpUntil(1, 5000);
+  ASSERT_EQ(w.Keys(), "A");
+  ++waits;
+  w.PumpUntil(2, 5000);
+  ASSERT_EQ(w.Keys(), "AB");
+  EXPECT_GE(MsBetween(w.got[0], w.got[1]), 300 - kLatenessLetPass);
+
+  w.PumpUntil(3, 500);
+  EXPECT_EQ(w.Keys(), "AB") << "no wait has begun since B";
+  ++waits;
+  w.PumpUntil(3, 5000);
+  ASSERT_EQ(w.Keys(), "ABC");
+
+  w.PumpUntil(4, 500);
+  EXPECT_EQ(w.Keys(), "ABC") << "no file yet";
+  std::ofstream(dir.Path() + "/ready.flag") << "";
+  const auto written = Clock::now();
+  w.PumpUntil(4, 5000);
+  ASSERT_EQ(w.Keys(), "ABCD");
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(w.got[3].at - written).count(), 200);
 }
