@@ -19,6 +19,7 @@
 #include "platform/modal.h"
 #include "platform/popup.h"
 #include "platform/paths.h"
+#include "script/script.h"
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
@@ -66,7 +67,7 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
     form->FormCreate();
     form->Window->show();
     form->Window->activateWindow();
-    InstallInputScriptFromEnvironment(form->Window);
+    InstallInputScriptFromEnvironment(form->Window, [] { return Script ? Script->InputWaitsBegun() : 0u; });
     form->FormShow();
     app.exec();
   } catch (const std::exception& e) {

@@ -11,8 +11,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -109,39 +113,72 @@ struct Step {
   std::string event;
 };
 
-// Plays steps[from..] with their times counted from now; an "after@FILE" step
-// holds the rest back until that file exists in the program's folder.
-void Schedule(QPointer<QWidget> target, std::shared_ptr<const std::vector<Step>> steps, size_t from) {
-  for (size_t i = from; i < steps->size() && target; ++i) {
-    const Step& step = (*steps)[i];
-    if (step.event.rfind("after@", 0) != 0) {
-      QTimer::singleShot(step.ms, target, [target, event = step.event] { PlayNow(target, event); });
-      continue;
-    }
+struct Player {
+  QPointer<QWidget> target;
+  std::vector<Step> steps;
+  std::function<uint32_t()> waitsBegun;
+};
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A step later than this puts the rest off by its lateness. Less is the event
+// loop's own grain (a frame or so), which must not add up over a long list.
+constexpr int64_t kLateMs = 50;
+
+// Plays steps[i..], step k due at origin + its time. A step that came late
+// moves the origin, so a program that was held up gets the rest about as far
+// apart as written, not all at once in one frame; and no two steps come in one
+// pass of the event loop. A hold ("after@FILE", "wait@") keeps the rest back
+// until it is met; their times then count from that moment.
+void Schedule(std::shared_ptr<const Player> player, size_t i, int64_t origin) {
+  if (!player->target || i >= player->steps.size()) return;
+  const Step& step = player->steps[i];
+  // At least a millisecond: a timer, which the pass that starts it does not run.
+  const int wait = int(std::max<int64_t>(1, origin + step.ms - NowMs()));
+  std::function<bool()> met;
+  if (step.event.rfind("after@", 0) == 0) {
     const QString file = QString::fromStdString(ProgramFolder() + "/" + step.event.substr(6));
-    auto* poll = new QTimer(target);
-    QObject::connect(poll, &QTimer::timeout, poll, [target, steps, i, file, poll] {
-      if (!QFileInfo::exists(file)) return;
-      poll->deleteLater();
-      poll->stop();
-      Schedule(target, steps, i + 1);
+    met = [file] { return QFileInfo::exists(file); };
+  } else if (step.event == "wait@") {
+    // Counted from the step before, which has just come (or from the start).
+    const uint32_t before = player->waitsBegun ? player->waitsBegun() : 0;
+    met = [player, before] { return player->waitsBegun && player->waitsBegun() != before; };
+  } else {
+    QTimer::singleShot(wait, Qt::PreciseTimer, player->target, [player, i, origin] {
+      const int64_t late = NowMs() - (origin + player->steps[i].ms);
+      // The next one is on its way first: this event may open a menu or a
+      // dialog whose own loop runs until a later event closes it.
+      Schedule(player, i + 1, late > kLateMs ? origin + late : origin);
+      PlayNow(player->target, player->steps[i].event);
     });
-    QTimer::singleShot(step.ms, poll, [poll] { poll->start(20); });
     return;
   }
+  auto* poll = new QTimer(player->target);
+  QObject::connect(poll, &QTimer::timeout, poll, [player, i, met, poll] {
+    if (!met()) return;
+    poll->deleteLater();
+    poll->stop();
+    Schedule(player, i + 1, NowMs());
+  });
+  QTimer::singleShot(wait, Qt::PreciseTimer, poll, [poll] { poll->start(20); });
 }
 }  // namespace
 
-void InstallInputScriptFromEnvironment(QWidget* window) {
+void InstallInputScriptFromEnvironment(QWidget* window, std::function<uint32_t()> waitsBegun) {
   const char* script = getenv("KALENO_INPUT");
   if (!script || !*script) return;
+  auto player = std::make_shared<Player>();
+  player->target = window;
+  player->waitsBegun = std::move(waitsBegun);
   std::stringstream ss(script);
   std::string item;
-  auto steps = std::make_shared<std::vector<Step>>();
   while (std::getline(ss, item, ',')) {
     const size_t colon = item.find(':');
     if (colon == std::string::npos) continue;
-    steps->push_back({std::atoi(item.substr(0, colon).c_str()), item.substr(colon + 1)});
+    player->steps.push_back({std::atoi(item.substr(0, colon).c_str()), item.substr(colon + 1)});
   }
-  Schedule(QPointer<QWidget>(window), steps, 0);
+  Schedule(player, 0, NowMs());
 }

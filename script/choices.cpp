@@ -219,6 +219,7 @@ int CScript::RunChoice(int shuffle, int pictures) {
   SetNextChoiceItems(false);
   if (!Record || !Record->Flags[FLAG_WINDOW_OFF]) LoadIconBar();
   WaitingForInput = 1;
+  ++InputWaits;
   if (Record && !Record->Flags[FLAG_READ_MARKS_OFF]) ReadList.IsRead(ScriptPath, Record->ReadId, true);
   ReleaseWindowSprite(SPRITE_RETURN_CURSOR);
 

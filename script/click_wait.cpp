@@ -97,6 +97,7 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
     const int64_t postTimeout = int64_t{19} * SkipWait;
     const int64_t skipDelay = int64_t{4} * Skip2Wait;
     WaitingForInput = 1;
+    ++InputWaits;
     bool first = true;
     const int64_t start = TickCount64();
     int64_t lastVoice = start;

@@ -267,6 +267,7 @@ bool CScript::IsSaveLoadScreenOpen() const { return SaveLoadScreenOpen != 0; }
 bool CScript::IsTitleMenuOpen() const { return TitleMenuOpen != 0; }
 bool CScript::IsConfigScreenOpen() const { return ConfigScreenOpen != 0; }
 bool CScript::IsWaitingForInput() const { return WaitingForInput != 0; }
+uint32_t CScript::InputWaitsBegun() const { return InputWaits; }
 bool CScript::IsWindowHidden() const { return WindowHidden != 0; }
 bool CScript::IsSubScreenOpen() const { return SubScreenOpen != 0; }
 void CScript::RequestHideWindow() { HideWindowRequest = 1; }

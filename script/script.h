@@ -155,6 +155,8 @@ class CScript {
   bool IsTitleMenuOpen() const;
   bool IsConfigScreenOpen() const;
   bool IsWaitingForInput() const;
+  // How many waits for the player (a message's click wait, a choice) have begun.
+  uint32_t InputWaitsBegun() const;
   bool IsWindowHidden() const;
   bool IsSubScreenOpen() const;
   void RequestHideWindow();
@@ -526,6 +528,7 @@ class CScript {
   uint8_t TitleMenuOpen = 0;
   uint8_t ConfigScreenOpen = 0;
   uint8_t WaitingForInput = 0;
+  uint32_t InputWaits = 0;
   int64_t TimerBase = 0;  // monotonic milliseconds of timer_reset
   uint8_t ReturnBeforeJumpRequest = 0;
   uint8_t BacklogVoiceKept = 0;

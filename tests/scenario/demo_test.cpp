@@ -57,7 +57,10 @@ class DemoScene : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 // hub: the run is watched through the last-choice save, written at each choice.
 // The player clicks the title's start button and the scene's choice, clicks on
 // through the messages and presses Esc (which leaves the slot screen and hides
-// the window, which the next click shows again). Clicks end effects early.
+// the window, which the next click shows again). Clicks end effects early. The
+// game reads where the pointer is once a frame, so each click is followed by a
+// pause before the pointer moves on, and the input lasts as long as the test
+// waits: a loaded machine only makes the run longer.
 TEST_P(DemoScene, PlaysWithoutABox) {
   const auto [scene, gdi] = GetParam();
   GameFolder g(std::string("demo-") + (gdi ? "gdi-" : "") + std::to_string(scene));
@@ -65,17 +68,18 @@ TEST_P(DemoScene, PlaysWithoutABox) {
   g.Write(gdi ? "kaleno_gdi.ini" : "kaleno.ini", "[Effect]\r\nClickCancel=1\r\nWaitCancel=1\r\n");
   // The window picture of choice k is 40 high at y 67 + 45 k (seven choices).
   const int choiceY = 87 + 45 * scene;
+  constexpr int kWaitMs = 90000;
   std::string input;
-  for (int t = 800; t < 60000; t += 150) {
+  for (int t = 800; t < kWaitMs; t += 150) {
     input += std::to_string(t) + ":move@660:290," + std::to_string(t + 20) + ":click@660:290," +
-             std::to_string(t + 40) + ":move@512:" + std::to_string(choiceY) + "," + std::to_string(t + 60) +
-             ":click@512:" + std::to_string(choiceY) + "," + std::to_string(t + 80) + ":key@Escape,";
+             std::to_string(t + 70) + ":move@512:" + std::to_string(choiceY) + "," + std::to_string(t + 90) +
+             ":click@512:" + std::to_string(choiceY) + "," + std::to_string(t + 120) + ":key@Escape,";
   }
   const int pid = g.Start({}, "", gdi, {"KALENO_INPUT=" + input});
   const std::string lastChoice = g.Path() + "/Save900.dat";
   int choices = 0;
   auto seen = fs::file_time_type::min();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (choices < 2 && std::chrono::steady_clock::now() < end && g.Boxes().empty()) {
     if (auto t = Stamp(lastChoice); t != seen && t != fs::file_time_type::min()) {
       seen = t;

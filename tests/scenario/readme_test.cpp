@@ -76,12 +76,14 @@ TEST(Readme, TheFirstGameIsMadeByItsCommandsAndPlaysToItsEnd) {
   fs::remove_all(game + "/wav");
   g.LaunchThrough(game);
   // The choice (over the sky), the first one taken, the last message (over the
-  // sea), a click on, and the choice again: the story has started over. Wide
-  // gaps: a click that comes during the fade-in is taken by the fade.
+  // sea), a click on, and the choice again: the story has started over. Each
+  // picture is taken once the game waits for the player, its fades done (they
+  // last a number of frames, however long those take); the pictures, named by
+  // the second, are taken more than a second apart.
   const int pid = g.Start({}, "", false,
-                          {"KALENO_INPUT=5000:key@S,6000:move@512:163,6100:click@512:163,7500:key@S,"
-                           "8500:move@512:500,8600:click@512:500,10000:key@S"});
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+                          {"KALENO_INPUT=0:wait@,0:key@S,1000:move@512:163,1100:click@512:163,1100:wait@,0:key@S,"
+                           "1000:move@512:500,1100:click@512:500,1100:wait@,0:key@S"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Screenshots(game).size() < 3 && std::chrono::steady_clock::now() < end && g.Boxes().empty())
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGTERM);
