@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/screenshot.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,24 +37,9 @@ std::string ShellBlockUnder(const std::string& heading) {
   return "";
 }
 
-std::vector<std::string> Screenshots(const std::string& folder) {
-  std::vector<std::string> shots;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".bmp") shots.push_back(e.path().string());
-  std::sort(shots.begin(), shots.end());
-  return shots;
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A pixel of a 1024x600 24-bit bottom-up BMP as 0xRRGGBB.
-uint32_t Pixel(const std::string& bmp, int x, int y) {
-  const size_t at = 54 + (size_t(600 - 1 - y) * 1024 + x) * 3;
-  if (bmp.size() < at + 3) return 0xFFFFFFFF;
-  return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
 }
 }  // namespace
 
@@ -93,9 +79,9 @@ TEST(Readme, TheFirstGameIsMadeByItsCommandsAndPlaysToItsEnd) {
   const auto shots = Screenshots(game);
   ASSERT_EQ(shots.size(), 3u);
   const std::string sky = ReadAll(g.Path() + "/made-cg/sky.bmp"), sea = ReadAll(g.Path() + "/made-cg/sea.bmp");
-  const uint32_t skyPixel = Pixel(sky, 500, 100), seaPixel = Pixel(sea, 500, 100);
+  const uint32_t skyPixel = ShotPixel(sky, 500, 100), seaPixel = ShotPixel(sea, 500, 100);
   ASSERT_NE(skyPixel, seaPixel);
-  EXPECT_EQ(Pixel(ReadAll(shots[0]), 500, 100), skyPixel);
-  EXPECT_EQ(Pixel(ReadAll(shots[1]), 500, 100), seaPixel);
-  EXPECT_EQ(Pixel(ReadAll(shots[2]), 500, 100), skyPixel);
+  EXPECT_EQ(ShotPixel(ReadAll(game + "/" + shots[0]), 500, 100), skyPixel);
+  EXPECT_EQ(ShotPixel(ReadAll(game + "/" + shots[1]), 500, 100), seaPixel);
+  EXPECT_EQ(ShotPixel(ReadAll(game + "/" + shots[2]), 500, 100), skyPixel);
 }
