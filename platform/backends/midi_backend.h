@@ -24,4 +24,6 @@ struct KalenoMidiBackend {
   int (*render)(void* synth, float* out, uint32_t frames);
 };
 
-extern "C" const KalenoMidiBackend* kaleno_midi_backend();
+// The module's one export: its KalenoMidiBackend. Typed as the loader calls
+// it, since a call through a pointer of another type is undefined.
+extern "C" const void* kaleno_midi_backend();

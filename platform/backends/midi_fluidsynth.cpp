@@ -80,4 +80,4 @@ int Render(void* synth, float* out, uint32_t frames) {
 const KalenoMidiBackend kBackend = {KALENO_MIDI_ABI, Create, Destroy, Play, Stop, IsPlaying, Render};
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const KalenoMidiBackend* kaleno_midi_backend() { return &kBackend; }
+extern "C" __attribute__((visibility("default"))) const void* kaleno_midi_backend() { return &kBackend; }

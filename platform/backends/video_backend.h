@@ -23,4 +23,6 @@ struct KalenoVideoBackend {
   int (*audio_ended)(const void* movie);
 };
 
-extern "C" const KalenoVideoBackend* kaleno_video_backend();
+// The module's one export: its KalenoVideoBackend. Typed as the loader calls
+// it, since a call through a pointer of another type is undefined.
+extern "C" const void* kaleno_video_backend();

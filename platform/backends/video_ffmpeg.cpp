@@ -351,6 +351,6 @@ const KalenoVideoBackend kBackend = {KALENO_VIDEO_ABI, Open,        Close,      
                                      AudioEnded};
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const KalenoVideoBackend* kaleno_video_backend() {
+extern "C" __attribute__((visibility("default"))) const void* kaleno_video_backend() {
   return &kBackend;
 }

@@ -48,7 +48,7 @@ bool WriteFile(const std::string& bytes) {
 }
 
 void PlayFile() {
-  const KalenoVideoBackend* b = kaleno_video_backend();
+  const auto* b = static_cast<const KalenoVideoBackend*>(kaleno_video_backend());
   char error[256];
   if (void* movie = b->open(FilePath().c_str(), 64, 40, 22050, error, sizeof error)) {
     std::vector<uint32_t> picture(64 * 40);
