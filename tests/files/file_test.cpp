@@ -140,7 +140,9 @@ TEST_F(CFileTest, ImpossibleTimeStampsAreRefused) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.SetTimeStamp(c.date, c.time), c.ok) << c.date << " " << c.time;
-    if (c.ok) ASSERT_TRUE(f.SetTimeStamp(19990101, 0));
+    if (c.ok) {
+      ASSERT_TRUE(f.SetTimeStamp(19990101, 0));
+    }
   }
   int32_t d = 0, t = 1;
   ASSERT_TRUE(f.GetTimeStamp(&d, &t));
