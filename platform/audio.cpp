@@ -258,6 +258,16 @@ void AudioDevice::Mix(uint8_t* out, uint32_t frames) {
 }
 
 void AudioDevice::MixLocked(uint8_t* out, uint32_t frames) {
+  // Most of a game's time nothing plays (a click wait without music): silence
+  // then costs the output thread no arithmetic.
+  const bool quiet = pulls_.empty() && std::none_of(buffers_.begin(), buffers_.end(), [](const AudioBuffer* b) {
+                       return b->playing_ && b->directLocks_ == 0;
+                     });
+  if (quiet) {
+    memset(out, bits_ == 16 ? 0 : 0x80, size_t(frames) * size_t(channels_) * size_t(bits_ / 8));
+    mixed_ += frames;
+    return;
+  }
   acc_.assign(size_t(frames) * 2, 0.f);
   for (AudioBuffer* b : buffers_)
     // A buffer being written in place is left out of the mix until it is unlocked.
