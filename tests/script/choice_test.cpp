@@ -27,12 +27,7 @@ class Choices : public MessageTest {
     DebugAutoSelect = 0;
     SelectSelected = 0;
     ChoiceCentred = 0;
-    WritePicture("cg/sel.psd", 700, 40, 0xFF204060);
-    WritePicture("cg/sel_S.psd", 700, 40, 0xFF80A0C0);
-    WritePicture("cg/_WinSelL.psd", 20, 40, 0xFF204060);
-    WritePicture("cg/_WinSelR.psd", 30, 40, 0xFF204060);
-    WritePicture("cg/_WinSelL_S.psd", 20, 40, 0xFF80A0C0);
-    WritePicture("cg/_WinSelR_S.psd", 30, 40, 0xFF80A0C0);
+    WriteChoicePictures();
   }
   void TearDown() override {
     DebugAutoSelect = 0;

@@ -300,12 +300,7 @@ class FrameSkipChoiceTest : public FrameSkipRuns, public ::testing::WithParamInt
 TEST_P(FrameSkipChoiceTest, BarsStayWholeOverAnAnimatedSprite) {
   auto prepare = [this] {
     WritePictures();
-    WritePicture("cg/sel.psd", 700, 40, 0xFF204060);
-    WritePicture("cg/sel_S.psd", 700, 40, 0xFF80A0C0);
-    WritePicture("cg/_WinSelL.psd", 20, 40, 0xFF204060);
-    WritePicture("cg/_WinSelR.psd", 30, 40, 0xFF204060);
-    WritePicture("cg/_WinSelL_S.psd", 20, 40, 0xFF80A0C0);
-    WritePicture("cg/_WinSelR_S.psd", 30, 40, 0xFF80A0C0);
+    WriteChoicePictures();
     PressAt(700, INPUT_DOWN);
     PressAt(1300, INPUT_DOWN);
     PressAt(2000, INPUT_DECIDE);

@@ -106,6 +106,16 @@ class MessageTest : public ScriptTest {
     std::vector<TestPicture> pics(frames, TestPicture(w, h, argb));
     std::ofstream(dir.Path() + "/" + rel, std::ios::binary) << MakePsd(LayeredPsd(pics, false));
   }
+  // A choice picture `sel` 700x40 with its highlight, and the choice window's
+  // ends: dark, highlighted light.
+  void WriteChoicePictures() {
+    WritePicture("cg/sel.psd", 700, 40, 0xFF204060);
+    WritePicture("cg/sel_S.psd", 700, 40, 0xFF80A0C0);
+    WritePicture("cg/_WinSelL.psd", 20, 40, 0xFF204060);
+    WritePicture("cg/_WinSelR.psd", 30, 40, 0xFF204060);
+    WritePicture("cg/_WinSelL_S.psd", 20, 40, 0xFF80A0C0);
+    WritePicture("cg/_WinSelR_S.psd", 30, 40, 0xFF80A0C0);
+  }
   // Holds the Ctrl key down (the pump reads the keyboard's state).
   void HoldCtrl() {
     SetCtrlKeyHook([] { return true; });
