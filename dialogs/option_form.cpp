@@ -3,9 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,7 +16,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -47,8 +44,6 @@
 TOptionForm* OptionForm = nullptr;
 
 namespace {
-// How long the dialog waits after OK for the main window to have the focus again.
-
 // The pages, in the page control's order (DisplayPage counts hidden ones too).
 enum Page { TsMessage, TsNovel, TsKoukan, TsSkip, TsAuto, TsSelect, TsWindow, TsSound, TsSound2, TsSave, TsUi,
             TsBackLog, TsOther, TsSystem, PAGE_COUNT };

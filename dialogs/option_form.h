@@ -73,8 +73,6 @@ class TOptionForm {
   // shown or OK taken.
   void Build();
   bool built_ = false;
-  // The main window takes the focus back before the game goes on, as the
-  // owner of a closed modal dialog does.
   int lastCharaVoice_ = 0;
 };
 

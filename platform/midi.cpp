@@ -57,8 +57,8 @@ bool LooksLikeMidiFile(const std::vector<uint8_t>& b) {
 namespace {
 const KalenoMidiBackend* Backend(std::string* error) {
   std::string why;
-  auto* b = static_cast<const KalenoMidiBackend*>(ModuleEntry(KALENO_MIDI_MODULE, KALENO_MIDI_ENTRY, &why));
-  if (b && b->abi != KALENO_MIDI_ABI) b = nullptr, why = "The MIDI module does not match the program";
+  const void* table = ModuleEntry(KALENO_MIDI_MODULE, KALENO_MIDI_ENTRY, KALENO_MIDI_ABI, &why);
+  auto* b = static_cast<const KalenoMidiBackend*>(table);
   if (!b && error) *error = "The MIDI synthesiser cannot be loaded: " + why;
   return b;
 }

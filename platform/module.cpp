@@ -32,7 +32,7 @@ const std::string& ModuleFolder() {
 
 void SetModuleFolder(const std::string& folder) { g_moduleFolder = folder; }
 
-const void* ModuleEntry(const char* fileName, const char* entry, std::string* error) {
+const void* ModuleEntry(const char* fileName, const char* entry, uint32_t abi, std::string* error) {
   static std::map<std::string, Loaded> loaded;
   const std::string path = ModuleFolder() + "/" + fileName;
   auto [it, fresh] = loaded.try_emplace(path);
@@ -48,7 +48,12 @@ const void* ModuleEntry(const char* fileName, const char* entry, std::string* er
       using Entry = const void* (*)();
       if (auto f = reinterpret_cast<Entry>(dlsym(handle, entry)))
         m.entry = f();
-      if (!m.entry) m.error = "Not a module of this program: " + path;
+      if (!m.entry) {
+        m.error = "Not a module of this program: " + path;
+      } else if (*static_cast<const uint32_t*>(m.entry) != abi) {
+        m.entry = nullptr;
+        m.error = "A module of another build of the program: " + path;
+      }
     } else {
       const char* why = dlerror();
       m.error = why ? why : "The module cannot be loaded: " + path;

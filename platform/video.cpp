@@ -6,8 +6,8 @@
 namespace {
 const KalenoVideoBackend* Backend(std::string* error) {
   std::string why;
-  auto* b = static_cast<const KalenoVideoBackend*>(ModuleEntry(KALENO_VIDEO_MODULE, KALENO_VIDEO_ENTRY, &why));
-  if (b && b->abi != KALENO_VIDEO_ABI) b = nullptr, why = "The movie module does not match the program";
+  const void* table = ModuleEntry(KALENO_VIDEO_MODULE, KALENO_VIDEO_ENTRY, KALENO_VIDEO_ABI, &why);
+  auto* b = static_cast<const KalenoVideoBackend*>(table);
   if (!b && error) *error = "The movie player cannot be loaded: " + why;
   return b;
 }
