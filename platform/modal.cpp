@@ -102,12 +102,10 @@ void GiveFocusBack() {
   // After the session has ended the program only winds down.
   if (!g_handBack || g_ended) return;
   g_handBack = false;
+  // The hand-back queued as the window hid runs among these events.
   QElapsedTimer waited;
   waited.start();
-  bool asked = false;
-  while (QWidget* below = WindowToActivate()) {
-    if (waited.elapsed() >= kFocusBackMs) break;
-    if (!asked) below->activateWindow(), asked = true;
+  while (WindowToActivate() && waited.elapsed() < kFocusBackMs) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(5);
   }
