@@ -11,7 +11,7 @@
 #include "platform/boxes.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/script.h"
 #include "settings/settings.h"
 #include "sound/ds.h"

@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/save_slots.h"

@@ -16,7 +16,7 @@
 #include "settings/settings.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"

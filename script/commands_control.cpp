@@ -14,7 +14,7 @@
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "settings/host.h"
@@ -30,8 +30,6 @@ constexpr double kFramesPerMs = 0.060002398777539019;
 // Longest wait a script can ask for (about 31 years); keeps the arithmetic exact.
 constexpr int64_t kLongestWaitMs = int64_t{1} << 50;
 
-bool Terminating() { return MainForm && MainForm->Terminating; }
-bool ReturningToTitle() { return MainForm && MainForm->ReturnToTitle; }
 
 // Seconds with a decimal point, as the run-time library reads them (no locale).
 int64_t DecimalSecondsToMs(const char* text) {

@@ -20,7 +20,7 @@
 #include "platform/present.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/layers.h"
 #include "script/save_data.h"
 #include "script/script.h"
@@ -28,8 +28,6 @@
 #include "settings/settings.h"
 
 namespace {
-bool Terminating() { return MainForm && MainForm->Terminating; }
-bool ReturningToTitle() { return MainForm && MainForm->ReturnToTitle; }
 
 CDIBSprite* Overlay() { return Sprites[OBJ_OVERLAY]; }
 

@@ -18,7 +18,7 @@
 #include "settings/settings.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "sound/ds.h"
@@ -63,7 +63,6 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
 // What the main window learns of a movie: its end, or a return to the title.
 uint8_t g_movieDone = 0;
 uint8_t& MovieDoneFlag() { return MainForm ? MainForm->MovieDone : g_movieDone; }
-bool ReturnToTitleRequested() { return MainForm && MainForm->ReturnToTitle; }
 }  // namespace
 
 KALENO_COMMAND_FAMILY(MovieCommands, kMovieRows);
@@ -110,7 +109,7 @@ int CScript::PlayMovie(const char* name) {
       if (!MoviePlayer->Update()) SleepMs(16);
       if (MoviePlayer->IsFinished()) done = 1;
       if (InputPressedMask & INPUT_DECIDE) break;
-      if (done || ReturnToTitleRequested()) break;
+      if (done || ReturningToTitle()) break;
       if (MoviePlay == 1) {
         const bool down = LeftButtonDown();
         if (down && buttonReleased && MouseX >= 0 && MouseX < SCREEN_WIDTH && MouseY >= 0 && MouseY < SCREEN_HEIGHT)

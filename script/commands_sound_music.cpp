@@ -9,7 +9,7 @@
 #include "files/ascii_case.h"
 #include "platform/sjis.h"
 #include "script/command_table.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/sound_commands.h"

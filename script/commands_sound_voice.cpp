@@ -9,7 +9,7 @@
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/sound_commands.h"

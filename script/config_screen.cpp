@@ -11,7 +11,7 @@
 #include "settings/chara_voice.h"
 #include "script/config_screen.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/script.h"
 #include "script/window_sprites.h"
 #include "sound/ds.h"

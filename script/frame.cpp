@@ -7,7 +7,7 @@
 #include "graphics/sprite.h"
 #include "platform/clock.h"
 #include "platform/events.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/slot_menu.h"
@@ -26,7 +26,6 @@ uint8_t BacklogOpen = 0;
 uint8_t SaveLoadScreenOpen = 0;
 
 namespace {
-bool Terminating() { return MainForm && MainForm->Terminating; }
 
 // Without a main form (tests drive the interpreter alone) the game counts as
 // being in front.

@@ -19,7 +19,7 @@
 #include "graphics/sprite.h"
 #include "graphics/text.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "settings/host.h"

@@ -12,7 +12,7 @@
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"
@@ -24,7 +24,6 @@ namespace {
 constexpr char kFullWidthSpace[] = "\x81\x40";  // "　"
 constexpr size_t kPageTextCopy = 3072;
 
-bool Closing() { return MainForm && (MainForm->Terminating || MainForm->ReturnToTitle); }
 
 // The renderer's wait goes to the interpreter.
 void TextWait(int32_t* wait) {

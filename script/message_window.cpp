@@ -12,7 +12,7 @@
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/message.h"
 #include "script/save_data.h"
 #include "script/script.h"
@@ -29,7 +29,6 @@ namespace {
 constexpr int kPageBufferPlace = 7692;
 constexpr int32_t kNameCell = 14;  // half of a 28-pixel name character
 
-bool Closing() { return MainForm && (MainForm->Terminating || MainForm->ReturnToTitle); }
 
 bool IsNull(const char* picture) { return std::strcmp(picture, "NULL") == 0; }
 

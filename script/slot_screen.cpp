@@ -17,7 +17,7 @@
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/message.h"
 #include "script/save_slots.h"
 #include "script/script.h"
@@ -93,7 +93,6 @@ bool AskYesNo(const char* questionSjis) {
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-bool Closing() { return MainForm && (MainForm->Terminating || MainForm->ReturnToTitle); }
 
 // The slot whose save file was written last; among equal stamps the higher slot.
 int NewestSlot() {

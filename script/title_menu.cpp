@@ -14,7 +14,7 @@
 #include "settings/chara_voice.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "settings/random.h"
 #include "script/save_data.h"
 #include "script/script.h"
@@ -50,7 +50,6 @@ constexpr int kExtrasFirst = 130, kExtrasLast = 329;
 // NAME of `extra` fits "cg\%s.psd" in 64 bytes up to this length.
 constexpr size_t kExtraNameMax = 56;
 
-bool Terminating() { return MainForm && MainForm->Terminating; }
 
 void ReleaseRange(int first, int last) {
   for (int i = first; i <= last; ++i) ReleaseWindowSprite(i);

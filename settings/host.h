@@ -93,6 +93,12 @@ class TMainFormState {
 
 extern TMainFormState* MainForm;
 
+// What the wait loops ask before each pass: the program is ending, a return
+// to the title is pending, or either.
+inline bool Terminating() { return MainForm && MainForm->Terminating; }
+inline bool ReturningToTitle() { return MainForm && MainForm->ReturnToTitle; }
+inline bool Closing() { return Terminating() || ReturningToTitle(); }
+
 // Script errors reach the player through ReportScriptError; a test sets a hook
 // to see them instead (it goes before Host.ShowScriptError).
 struct ScriptErrorRecord {

@@ -92,7 +92,7 @@ extern uint8_t LogExit, LogCg, LogBgm, LogVoice;
 extern int32_t LogIcon, LogWheel;  // 0 message, 1 page
 extern uint8_t LogOld, LogWindowOff, LogLumiCancel;
 // [Movie]
-extern int32_t MoviePlay;  // 0 none, 1 DirectShow, 2 MCI
+extern int32_t MoviePlay;  // 0 no movies; 1 quiet about a movie that fails, a click also ends it; 2 reports failures
 // [System]
 extern uint8_t SystemNoActive;   // keep running while the main form is inactive
 extern char SystemSound[1024];  // description of the sound device

@@ -17,7 +17,7 @@
 #include "platform/boxes.h"
 #include "platform/events.h"
 #include "platform/popup.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 #include "script/slot_menu.h"

@@ -17,7 +17,7 @@
 #include "platform/popup.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/script.h"
 #include "script/slot_menu.h"
 #include "settings/settings.h"

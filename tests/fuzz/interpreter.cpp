@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "script/command_table.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/save_data.h"
 #include "script/script.h"
 

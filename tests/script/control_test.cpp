@@ -11,7 +11,7 @@
 #include "platform/sjis.h"
 #include "script/command_table.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/script_fixture.h"
 #include "settings/random.h"
 #include "settings/settings.h"

@@ -22,7 +22,7 @@
 #include "platform/present.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/layers.h"
 #include "script/script_fixture.h"
 #include "settings/settings.h"

@@ -21,7 +21,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/sjis.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/message.h"
 #include "script/script_fixture.h"
 #include "settings/host.h"

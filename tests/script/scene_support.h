@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/present.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/script_fixture.h"
 
 namespace scene_test {

@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/sjis.h"
-#include "script/input.h"
+#include "script/input_words.h"
 #include "script/script_fixture.h"
 #include "script/sound_state.h"
 #include "settings/chara_voice.h"
