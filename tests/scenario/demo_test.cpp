@@ -1,21 +1,33 @@
 // The bundled demo as a player meets it: every scene played in both programs
-// with no box shown, text that the script reader takes whole, and the keyboard
-// help the menu offers.
+// with no box shown and on a picture of its own, words that say what the
+// program shows, the meter's button that opens the config screen, music that
+// loops without a pause, text that the script reader takes whole, and the
+// keyboard help the menu offers.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dialogs/help_form.h"
+#include "files/arc_file.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/qt_app.h"
+#include "fixtures/screenshot.h"
+#include "platform/acm.h"
 #include "platform/paths.h"
+#include "platform/sjis.h"
+#include "sound/converter.h"
+#include "sound/vorbis.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -26,7 +38,8 @@ const std::string kDemo = KALENO_DEMO_DIR;
 const char* const kScenes[] = {"backlog", "saves", "slots", "motion", "effects", "movie", "back to the title"};
 constexpr int kChoices = sizeof kScenes / sizeof kScenes[0];
 
-// A game folder that is the demo: its archives, loose scripts and files linked in.
+// A game folder that is the demo: its archives, loose scripts and files linked
+// in, except the scripts the test wrote there itself.
 void LinkDemo(const GameFolder& g) {
   for (const auto& e : fs::directory_iterator(kDemo)) {
     const std::string name = e.path().filename();
@@ -35,8 +48,56 @@ void LinkDemo(const GameFolder& g) {
       continue;
     fs::create_symlink(e.path(), g.Path() + "/" + name);
   }
+  fs::create_directories(g.Path() + "/scr");
   for (const auto& e : fs::directory_iterator(kDemo + "/scr"))
-    fs::create_symlink(e.path(), g.Path() + "/scr/" + e.path().filename().string());
+    if (!fs::exists(g.Path() + "/scr/" + e.path().filename().string()))
+      fs::create_symlink(e.path(), g.Path() + "/scr/" + e.path().filename().string());
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of the demo's opening (as laid out: Shift-JIS, CRLF) that pass `keep`.
+template <class Keep>
+std::string OpeningLines(Keep keep) {
+  const std::string open = ReadAll(kDemo + "/scr/_Open.scr");
+  std::string out;
+  for (size_t at = 0; at < open.size();) {
+    size_t end = open.find('\n', at);
+    if (end == std::string::npos) end = open.size();
+    const std::string line = open.substr(at, end + 1 - at);
+    if (keep(line)) out += line;
+    at = end + 1;
+  }
+  return out;
+}
+
+// Plays the input until the program has taken `shots` whole screenshots and
+// written the files named (or shown a box, or a minute has passed); the
+// screenshots, oldest first.
+std::vector<std::string> PlayForShots(const GameFolder& g, bool gdi, const std::string& input, size_t shots,
+                                      const std::vector<std::string>& files = {}) {
+  const int pid = g.Start({}, "", gdi, {"KALENO_INPUT=" + input});
+  auto done = [&] {
+    const auto names = Screenshots(g.Path());
+    if (names.size() < shots) return false;
+    for (const auto& name : names)
+      if (fs::file_size(g.Path() + "/" + name) < 54u + 1024 * 600 * 3) return false;
+    for (const auto& f : files)
+      if (!g.Exists(f)) return false;
+    return true;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < end && g.Boxes().empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGTERM);
+  WaitProgram(pid, 10000);
+  for (const BoxLine& b : g.Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+  std::vector<std::string> out;
+  for (const auto& name : Screenshots(g.Path())) out.push_back(ReadAll(g.Path() + "/" + name));
+  return out;
 }
 
 fs::file_time_type Stamp(const std::string& path) {
@@ -101,6 +162,38 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoScene,
                              if (c == ' ') c = '_';
                            return name + (std::get<1>(info.param) ? "_gdi" : "");
                          });
+
+// The opening's third page turns the meter on and says its circle opens the
+// config screen: pointed at, the circle lights up; clicked, the config screen
+// shows (its first page's dark background where the hill was), and leaving it
+// by the right button writes the settings file. The title menu is left out.
+class DemoMeter : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DemoMeter, ItsCircleLightsUpAndOpensTheConfigScreen) {
+  const bool gdi = GetParam();
+  GameFolder g(std::string("demo-meter") + (gdi ? "-gdi" : ""));
+  g.Write("scr/_Open.scr", OpeningLines([](const std::string& line) { return line != "menu\r\n"; }));
+  LinkDemo(g);
+  const auto shots = PlayForShots(
+      g, gdi,
+      "0:wait@,300:move@512:300,400:click@512:300,400:wait@,300:click@512:300,300:wait@,300:move@780:20,"
+      "1500:key@S,2700:click@780:20,4200:key@S,5400:rclick@512:300",
+      2, {gdi ? "kaleno_gdi.ini" : "kaleno.ini"});
+  ASSERT_EQ(shots.size(), 2u);
+  const uint32_t lit = ShotPixel(shots[0], 780, 20);
+  EXPECT_GE(lit >> 16, 0xE0u) << std::hex << lit;
+  EXPECT_LE(lit & 0xFF, 0x80u) << std::hex << lit << ": the circle at rest is nearly white";
+  for (auto [x, y] : {std::pair{100, 40}, {300, 60}, {500, 90}}) {
+    const uint32_t p = ShotPixel(shots[1], x, y);
+    EXPECT_NEAR(int(p >> 16), 0x21, 8) << std::hex << p << " at " << std::dec << x << "," << y;
+    EXPECT_NEAR(int(p >> 8 & 0xFF), 0x29, 8) << std::hex << p;
+    EXPECT_NEAR(int(p & 0xFF), 0x41, 8) << std::hex << p;
+  }
+  EXPECT_TRUE(g.Exists(gdi ? "kaleno_gdi.ini" : "kaleno.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoMeter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "gdi" : "direct3d"; });
 
 // A message line ends at its first blank (the rest would run as a command), and
 // so do the texts of msg2 and def_sel: the demo's hold none.
