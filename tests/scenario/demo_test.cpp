@@ -195,6 +195,39 @@ TEST_P(DemoMeter, ItsCircleLightsUpAndOpensTheConfigScreen) {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoMeter, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "gdi" : "direct3d"; });
 
+// The music loops: a file whose end is silent would pause the loop each time.
+// The shipped files are decoded as the game decodes them; the last second is
+// about as loud as the whole.
+TEST(Demo, ItsMusicHasNoSilentTail) {
+  CVorbis codec;
+  ASSERT_TRUE(codec.Load("Vorbis.acm"));
+  CArcFile sounds;
+  ASSERT_TRUE(sounds.Open((kDemo + "/wav.dat").c_str(), false));
+  for (const std::string name : {"bgm_demo", "bgm00"}) {
+    ASSERT_TRUE(sounds.Find(("wav\\" + name + ".wav").c_str())) << name;
+    std::vector<uint8_t> image(sounds.EntrySize());
+    ASSERT_EQ(sounds.Read(image.data(), uint32_t(image.size())), image.size());
+    CACM acm;
+    ASSERT_TRUE(acm.OpenImage(std::move(image))) << name;
+    WAVEFORMATEX format{};
+    ASSERT_TRUE(acm.SuggestFormat(&format, sizeof format));
+    uint32_t bytes = 0;
+    ASSERT_TRUE(acm.ConvertAll(&bytes));
+    std::vector<int16_t> pcm(bytes / 2);
+    ASSERT_TRUE(acm.CopyOut(pcm.data(), bytes));
+    const size_t second = size_t(format.nSamplesPerSec) * format.nChannels;
+    ASSERT_GT(pcm.size(), 2 * second) << name;
+    auto rms = [&](size_t from) {
+      double sum = 0;
+      for (size_t i = from; i < pcm.size(); ++i) sum += double(pcm[i]) * pcm[i];
+      return std::sqrt(sum / double(pcm.size() - from));
+    };
+    const double whole = rms(0), last = rms(pcm.size() - second);
+    EXPECT_GT(whole, 1000) << name;
+    EXPECT_GT(last, whole / 3) << name << ": " << double(pcm.size()) / second << " s long";
+  }
+}
+
 // A message line ends at its first blank (the rest would run as a command), and
 // so do the texts of msg2 and def_sel: the demo's hold none.
 TEST(Demo, ItsTextsHoldNoHalfWidthBlank) {
