@@ -163,6 +163,39 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoScene,
                            return name + (std::get<1>(info.param) ? "_gdi" : "");
                          });
 
+// A scene may follow one that ends on black (the motion scene fades out), or
+// come first: whatever came before, the first page the player reads (the
+// hub's question, each scene's first message) stands on a picture, seen beside
+// the character and above the window.
+class DemoSceneStart : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+
+TEST_P(DemoSceneStart, ItsFirstPageStandsOnAPicture) {
+  const auto [scene, gdi] = GetParam();
+  GameFolder g(std::string("demo-start-") + (gdi ? "gdi-" : "") + scene);
+  // The opening's window lines, then straight to the scene from a black screen.
+  g.Write("scr/_Open.scr", "N\r\n" + OpeningLines([](const std::string& line) {
+            return line.rfind("window ", 0) == 0 || line.rfind("def_sp_", 0) == 0;
+          }) + "change " + scene + "\r\n");
+  LinkDemo(g);
+  const auto shots = PlayForShots(g, gdi, "0:wait@,0:key@S", 1);
+  ASSERT_EQ(shots.size(), 1u);
+  std::string dark;
+  for (int y : {60, 200, 340})
+    for (int x : {40, 120, 904, 984}) {
+      const uint32_t p = ShotPixel(shots[0], x, y);
+      if (std::max({p >> 16, p >> 8 & 0xFF, p & 0xFF}) < 0x30) dark += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    }
+  EXPECT_EQ(dark, "") << "dark where the background should show";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoSceneStart,
+                         ::testing::Combine(::testing::Values("hub", "backlog", "saves", "slots", "motion", "effects",
+                                                              "movie"),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_gdi" : "");
+                         });
+
 // The opening's third page turns the meter on and says its circle opens the
 // config screen: pointed at, the circle lights up; clicked, the config screen
 // shows (its first page's dark background where the hill was), and leaving it
