@@ -152,6 +152,13 @@ TEST_P(DemoScene, PlaysWithoutABox) {
   WaitProgram(pid, 10000);
   for (const BoxLine& b : g.Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
   EXPECT_EQ(choices, 2) << "the scene was chosen and came back to the hub";
+  // Only kaleno draws a turn: the last choice's record holds the backlog of
+  // the scene, and so the words the player read.
+  if (std::string(kScenes[scene]) == "motion") {
+    const std::string record = g.Read("Save900.dat");
+    EXPECT_EQ(record.find(Utf8ToSjis("くるりと回ったり")) != std::string::npos, !gdi);
+    EXPECT_EQ(record.find(Utf8ToSjis("ぴょんと跳ねたり")) != std::string::npos, gdi);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, DemoScene,
