@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/wave_writer.h"
 #include "platform/boxes.h"
+#include "platform/glyphs.h"
+#include "platform/sjis.h"
 #include "script/save_data.h"
 #include "settings/display_modes.h"
 #include "settings/globals.h"
@@ -313,6 +316,21 @@ TEST_F(OptionFormTest, PageIsRememberedAndTheFontButtonAsksTheMainForm) {
   EXPECT_EQ(g_fontChoices, 1);
   EXPECT_EQ(W<QLabel>("LbFontName")->text().toStdString(), "IPAGothic");
   EXPECT_TRUE(W<QLabel>("LbFontName")->font().bold());
+}
+
+// The message font's name shows in the font the message text is drawn in,
+// whatever else the machine has installed.
+TEST_F(OptionFormTest, TheFontNameShowsInTheMessageTextsFont) {
+  for (const char* face : {"ＭＳ ゴシック", "IPAGothic"}) {
+    FontName = Utf8ToSjis(face);
+    FontStyle = 0;
+    form->FormShow();
+    auto* label = W<QLabel>("LbFontName");
+    EXPECT_EQ(label->text().toStdString(), face);
+    EXPECT_EQ(QFontInfo(label->font()).family().toStdString(),
+              GetGlyphFont(FontName.c_str(), 28, 400, false)->Family())
+        << face;
+  }
 }
 
 TEST_F(OptionFormTest, CursorFileIsCutToFitAndUnencodableNamesAreRefused) {
