@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -30,6 +29,7 @@
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
+#include "platform/std_dialogs.h"
 #include "script/debug_flags.h"
 #include "script/message.h"
 #include "script/save_data.h"
@@ -749,7 +749,7 @@ void TOptionForm::BtMouseSelectClick() {
   auto* edit = Find<QLineEdit>("EdMouseName");
   QString start = QString::fromStdString(ProgramFolder());
   if (!edit->text().isEmpty()) start = QString::fromStdString(ResolvePath(Utf8ToSjis(edit->text().toStdString()).c_str()));
-  const QString chosen = QFileDialog::getOpenFileName(dialog, QString(), start, U("マウスカーソル (*.cur *.ani)"));
+  const QString chosen = ChooseFileToOpen(dialog, start, U("マウスカーソル (*.cur *.ani)"));
   GiveFocusBack();
   if (!chosen.isEmpty() && QFileInfo::exists(chosen)) edit->setText(chosen);
 }

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -331,6 +333,43 @@ TEST_F(OptionFormTest, TheFontNameShowsInTheMessageTextsFont) {
               GetGlyphFont(FontName.c_str(), 28, 400, false)->Family())
         << face;
   }
+}
+
+// 参照: Qt's file dialog in Japanese (Qt's own, on X11 as offscreen), in the
+// folder of the cursor named; a name typed and Enter puts its path in the edit.
+TEST_F(OptionFormTest, TheCursorFileDialogIsJapaneseAndTakesTheTypedName) {
+  const std::string folder = dir.Path() + "/cursors";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/a.cur") << "x";
+  std::ofstream(folder + "/b.ani") << "x";
+  MouseType = 1;
+  std::strcpy(MouseName, "cursors/a.cur");
+  form->FormShow();
+  std::string title, in;
+  std::vector<std::string> buttons;
+  bool native = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* up = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<QFileDialog*>(up)) {
+      title = d->windowTitle().toStdString();
+      for (auto* b : d->findChildren<QAbstractButton*>())
+        if (!b->text().isEmpty()) buttons.push_back(b->text().toStdString());
+      in = d->directory().absolutePath().toStdString();
+      native = !d->testOption(QFileDialog::DontUseNativeDialog);
+      if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) {
+        name->setText("b.ani");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(name, &enter);
+      }
+    }
+    if (up && up->isVisible()) up->close();  // not answered: the checks below fail
+  });
+  W<QPushButton>("BtMouseSelect")->click();
+  EXPECT_EQ(title, "開く");
+  EXPECT_EQ(buttons, (std::vector<std::string>{"開く(&O)", "キャンセル"}));
+  EXPECT_FALSE(native);
+  EXPECT_EQ(in, folder);
+  EXPECT_EQ(W<QLineEdit>("EdMouseName")->text().toStdString(), folder + "/b.ani");
 }
 
 TEST_F(OptionFormTest, CursorFileIsCutToFitAndUnencodableNamesAreRefused) {
