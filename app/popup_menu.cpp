@@ -3,16 +3,17 @@
 #include "app/popup_menu.h"
 
 #include <QFont>
-#include <QFontDialog>
 #include <cstring>
 
 #include "app/main_form.h"
 #include "dialogs/forms.h"
 #include "platform/boxes.h"
+#include "platform/faces.h"
 #include "platform/modal.h"
 #include "platform/popup.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
+#include "platform/std_dialogs.h"
 #include "script/debug_flags.h"
 #include "script/input_words.h"
 #include "script/script.h"
@@ -172,14 +173,17 @@ void TMainForm::ApplyChosenFont(const char* faceSjis, bool bold, bool italic, bo
 }
 
 void TMainForm::MnFontClick() {
-  QFont current(QString::fromStdString(SjisToUtf8(FontName)));
+  // The list holds installed families: the one the message text is drawn in
+  // stands for the face the settings name.
+  QFont current = FaceFont(QString::fromStdString(SjisToUtf8(FontName)));
+  const QString currentFamily = current.family();
   current.setBold(FontStyle & 1);
   current.setItalic(FontStyle & 2);
-  bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, current, MainWindowWidget(), QString(),
-                                      QFontDialog::ScalableFonts);
+  QFont chosen = current;
+  const bool ok = ChooseFontDialog(MainWindowWidget(), &chosen);
   GiveFocusBack();
   if (!ok) return;
-  const std::string face = Utf8ToSjis(chosen.family().toStdString());
+  // The same font keeps its name from the settings, which names it on every machine.
+  const std::string face = chosen.family() == currentFamily ? FontName : Utf8ToSjis(chosen.family().toStdString());
   ApplyChosenFont(face.c_str(), chosen.bold(), chosen.italic(), chosen.underline(), chosen.strikeOut());
 }

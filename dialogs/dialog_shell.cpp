@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include "platform/faces.h"
 #include "platform/qt_host.h"
 
 QDialog* MakeDialog(const char* titleUtf8) {
@@ -12,9 +13,4 @@ QDialog* MakeDialog(const char* titleUtf8) {
   return d;
 }
 
-QFont FixedPitchFont() {
-  QFont fixed(QString::fromUtf8("ＭＳ ゴシック"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  fixed.setFixedPitch(true);
-  return fixed;
-}
+QFont FixedPitchFont() { return FaceFont(QString::fromUtf8("ＭＳ ゴシック"), true); }

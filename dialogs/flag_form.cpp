@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
@@ -79,6 +80,25 @@ void SetCell(QTableWidget* grid, int column, int row, const char* text) {
     item->setFont(FontFitting(t, room));
 }
 
+// The grid as tall as its rows, so the layout never squeezes it; the flag
+// grid also as wide as its columns (no scroll bar over the last one), the
+// variables scroll sideways.
+void FitRows(QTableWidget* grid, bool wholeWidth) {
+  const int frame = 2 * grid->frameWidth();
+  int height = frame + grid->rowCount() * kCellHeight;
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (wholeWidth) {
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int width = frame;
+    for (int c = 0; c < grid->columnCount(); ++c) width += grid->columnWidth(c);
+    grid->setFixedWidth(width);
+  } else {
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    height += grid->horizontalScrollBar()->sizeHint().height();
+  }
+  grid->setFixedHeight(height);
+}
+
 std::string CellText(const QTableWidget* grid, int column, int row) {
   if (row < 0 || row >= grid->rowCount() || column < 0 || column >= grid->columnCount()) return {};
   return grid->item(row, column)->text().toStdString();
@@ -102,6 +122,8 @@ TFlagForm::TFlagForm() {
   BtNext = new QPushButton(QStringLiteral("+100"), dialog);
   SgFlag = MakeGrid(dialog, 11, 11, kFlagCellWidth, kFlagSample);
   SgSystem = MakeGrid(dialog, 26, 2, kSystemCellWidth, kSystemSample);
+  FitRows(SgFlag, true);
+  FitRows(SgSystem, false);
   EdMacro = new QLineEdit(dialog);
   EdDefine = new QLineEdit(dialog);
   EdDefine->setReadOnly(true);
@@ -130,9 +152,10 @@ TFlagForm::TFlagForm() {
   buttons->addWidget(BtCancel);
   auto* layout = new QVBoxLayout(dialog);
   layout->addLayout(top);
-  layout->addWidget(SgFlag);
+  layout->addWidget(SgFlag, 0, Qt::AlignHCenter);
   layout->addWidget(SgSystem);
   layout->addWidget(macro);
+  layout->addStretch();
   layout->addLayout(buttons);
 
   QObject::connect(EdStart, &QLineEdit::textChanged, dialog, [this] { RefreshFlags(); });

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -25,10 +24,12 @@
 #include "graphics/dib.h"
 #include "graphics/sprite.h"
 #include "platform/boxes.h"
+#include "platform/faces.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
 #include "platform/sjis.h"
+#include "platform/std_dialogs.h"
 #include "script/debug_flags.h"
 #include "script/message.h"
 #include "script/save_data.h"
@@ -201,6 +202,16 @@ void StoreDefinition(QComboBox* items, QComboBox* definitions, int32_t* const* s
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString FromSjis(const char* sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
+
+// The message font's face name, shown in that face and style.
+void ShowFontName(QLabel* label) {
+  QFont face = FaceFont(FromSjis(FontName.c_str()));
+  face.setPixelSize(28);
+  face.setBold(FontStyle & 1);
+  face.setItalic(FontStyle & 2);
+  label->setText(FromSjis(FontName.c_str()));
+  label->setFont(face);
+}
 
 const SliderRow* SliderOf(const QSlider* bar) {
   for (const SliderRow& r : kSliders)
@@ -516,13 +527,7 @@ void TOptionForm::FormShow() {
     group->setExclusive(true);
   }
   Find<QComboBox>("CBoxFontRim")->setCurrentIndex(FontRim);
-  auto* fontName = Find<QLabel>("LbFontName");
-  QFont face(FromSjis(FontName.c_str()));
-  face.setPixelSize(28);
-  face.setBold(FontStyle & 1);
-  face.setItalic(FontStyle & 2);
-  fontName->setText(FromSjis(FontName.c_str()));
-  fontName->setFont(face);
+  ShowFontName(Find<QLabel>("LbFontName"));
   CBoxKeyNameChange();
   CBoxWheelNameChange();
 
@@ -744,7 +749,7 @@ void TOptionForm::BtMouseSelectClick() {
   auto* edit = Find<QLineEdit>("EdMouseName");
   QString start = QString::fromStdString(ProgramFolder());
   if (!edit->text().isEmpty()) start = QString::fromStdString(ResolvePath(Utf8ToSjis(edit->text().toStdString()).c_str()));
-  const QString chosen = QFileDialog::getOpenFileName(dialog, QString(), start, U("マウスカーソル (*.cur *.ani)"));
+  const QString chosen = ChooseFileToOpen(dialog, start, U("マウスカーソル (*.cur *.ani)"));
   GiveFocusBack();
   if (!chosen.isEmpty() && QFileInfo::exists(chosen)) edit->setText(chosen);
 }
@@ -755,12 +760,7 @@ void TOptionForm::CBoxWideChange() {
 
 void TOptionForm::BtFontClick() {
   Host.ChooseFont();
-  QFont face(FromSjis(FontName.c_str()));
-  face.setPixelSize(28);
-  face.setBold(FontStyle & 1);
-  face.setItalic(FontStyle & 2);
-  Find<QLabel>("LbFontName")->setText(FromSjis(FontName.c_str()));
-  Find<QLabel>("LbFontName")->setFont(face);
+  ShowFontName(Find<QLabel>("LbFontName"));
 }
 
 void TOptionForm::CBoxKeyNameChange() {

@@ -36,15 +36,20 @@ struct FontFile {
   std::string path;
   int index = 0;
   std::string family;
+  // Every half-width character takes one advance (fontconfig's mono or dual).
+  bool fixedPitch = false;
 };
 
 // Asks fontconfig for the best font of a pattern: `family` (may be empty), with
-// Japanese coverage when `japanese`, weight and slant as the logical font asks.
-bool MatchFont(const std::string& family, bool japanese, int32_t weight, bool italic, FontFile* out) {
+// Japanese coverage when `japanese`, weight and slant as the logical font asks,
+// fixed pitch when `mono`.
+bool MatchFont(const std::string& family, bool japanese, int32_t weight, bool italic, FontFile* out,
+               bool mono = false) {
   FcPattern* pat = FcPatternCreate();
   if (!pat) return false;
   if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   if (japanese) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  if (mono) FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
   FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -64,6 +69,8 @@ bool MatchFont(const std::string& family, bool japanese, int32_t weight, bool it
     out->family = FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam
                       ? reinterpret_cast<const char*>(fam)
                       : "";
+    int spacing = FC_PROPORTIONAL;
+    out->fixedPitch = FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_DUAL;
   }
   FcPatternDestroy(match);
   return ok;
@@ -306,4 +313,26 @@ std::shared_ptr<CGlyphFont> GetGlyphFont(const char* faceSjis, int32_t cellHeigh
                                  [](const Slot& a, const Slot& b) { return a.used < b.used; }));
   slots.push_back({face, cellHeight, weight, italic, clock, font});
   return font;
+}
+
+std::string MatchFaceFamily(const std::string& faceUtf8, bool fixedPitch) {
+  FontFile file;
+  if (!fixedPitch) {
+    // As message text opens its font: the face for Japanese text, else any font.
+    if (MatchFont(faceUtf8, true, 400, false, &file) || MatchFont("", false, 400, false, &file)) return file.family;
+    return {};
+  }
+  // The face when it has one pitch, else any Japanese font of one pitch, else
+  // any such font; without one, the face's match (columns then only nearly line up).
+  const struct {
+    const char* family;
+    bool japanese;
+  } tries[] = {{faceUtf8.c_str(), true}, {"monospace", true}, {"monospace", false}};
+  std::string first;
+  for (const auto& t : tries) {
+    if (!MatchFont(t.family, t.japanese, 400, false, &file, true)) continue;
+    if (file.fixedPitch) return file.family;
+    if (first.empty()) first = file.family;
+  }
+  return first;
 }

@@ -62,3 +62,9 @@ class CGlyphFont {
 // Fonts opened once and shared: the layout asks for its font per character.
 std::shared_ptr<CGlyphFont> GetGlyphFont(const char* faceSjis, int32_t cellHeight, int32_t weight,
                                          bool italic);
+
+// The installed family that stands for a face name (UTF-8) in the dialogs,
+// matched as message text matches it: through fontconfig, for Japanese text.
+// With `fixedPitch`, a font whose half-width characters share one advance (the
+// full-width ones take two), so that columns line up. Empty without any font.
+std::string MatchFaceFamily(const std::string& faceUtf8, bool fixedPitch);

@@ -1,11 +1,18 @@
 // The right-click menu on a real main form: when it opens, which items it shows
 // in which situation, and what its commands do; the keyboard help window; the
-// font choice's style rules.
+// font choice: the dialog as it comes up, and the style rules.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
 #include <QMouseEvent>
+#include <algorithm>
 #include <fstream>
 
 #include "app/main_form.h"
@@ -14,12 +21,14 @@
 #include "fixtures/qt_app.h"
 #include "fixtures/temp_dir.h"
 #include "platform/boxes.h"
+#include "platform/glyphs.h"
 #include "platform/popup.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
 #include "script/input_words.h"
 #include "script/script.h"
 #include "script/slot_menu.h"
+#include "settings/host.h"
 #include "settings/settings.h"
 
 namespace {
@@ -213,6 +222,68 @@ TEST_F(PopupMenu, KeyboardHelpReadsTheProgramsHelpFileOnce) {
   help.BtCloseClick();
   EXPECT_FALSE(help.dialog->isVisible());
   HelpForm = nullptr;
+}
+
+// フォント変更 (the option dialog's button asks the main form): Qt's font dialog
+// in Japanese with the face the message text is drawn in selected; OK by Enter
+// on the face list keeps the settings' name and the bold style for that face
+// (IPA Gothic has no bold style to show), another face is taken by its name.
+TEST_F(PopupMenu, TheFontDialogIsJapaneseAndSelectsTheCurrentFace) {
+  const std::string savedName = FontName;
+  const int32_t savedStyle = FontStyle;
+  const std::string gothic = Utf8ToSjis("ＭＳ ゴシック");
+  const std::string drawnIn = GetGlyphFont(gothic.c_str(), 28, 400, false)->Family();
+  ASSERT_FALSE(drawnIn.empty());
+  struct Case {
+    const char* pick;  // another family to select before Enter, or null
+    const char* name;  // FontName after OK (UTF-8)
+  } cases[] = {{nullptr, "ＭＳ ゴシック"}, {"DejaVu Sans", "DejaVu Sans"}};
+  for (const Case& c : cases) {
+    FontName = gothic;
+    FontStyle = 1;
+    form->FontChanged = 0;
+    std::string title, family, sample;
+    std::vector<std::string> buttons;
+    bool native = true;
+    auto answer = [&](QFontDialog* d) {
+      title = d->windowTitle().toStdString();
+      for (auto* b : d->findChildren<QAbstractButton*>()) buttons.push_back(b->text().toStdString());
+      family = d->currentFont().family().toStdString();
+      native = !d->testOption(QFontDialog::DontUseNativeDialog);
+      if (auto* s = d->findChild<QLineEdit*>("qt_fontDialog_sampleEdit")) sample = s->text().toStdString();
+      if (c.pick) {
+        // As a click would: the family, then its bold style.
+        const auto lists = d->findChildren<QListView*>();  // family, style, size
+        ASSERT_GE(lists.size(), 2);
+        for (auto [list, text] : {std::pair{lists[0], c.pick}, std::pair{lists[1], "Bold"}}) {
+          const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                  QString::fromUtf8(text), 1, Qt::MatchExactly);
+          ASSERT_EQ(found.size(), 1) << text;
+          list->setCurrentIndex(found[0]);
+        }
+      }
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(d->focusWidget() ? d->focusWidget() : d, &enter);
+    };
+    QTimer::singleShot(0, [&] {
+      QWidget* up = QApplication::activeModalWidget();
+      if (auto* d = qobject_cast<QFontDialog*>(up)) answer(d);
+      if (up && up->isVisible()) up->close();  // not answered: the checks below fail
+    });
+    Host.ChooseFont();
+    EXPECT_EQ(title, "フォントの選択");
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "キャンセル"), 1);
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "OK"), 1);
+    EXPECT_EQ(sample, "Aaあぁアァ亜宇");
+    EXPECT_FALSE(native);
+    EXPECT_EQ(family, drawnIn);
+    EXPECT_EQ(SjisToUtf8(FontName), c.name);
+    EXPECT_EQ(FontStyle, 1);
+    EXPECT_EQ(form->FontChanged, 1);
+  }
+  FontName = savedName;
+  FontStyle = savedStyle;
+  form->BuildMessageFonts();
 }
 
 TEST_F(PopupMenu, AChosenFontSetsTheStyleUnlessUnderlinedOrStruckOut) {

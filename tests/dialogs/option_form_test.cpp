@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,8 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/wave_writer.h"
 #include "platform/boxes.h"
+#include "platform/glyphs.h"
+#include "platform/sjis.h"
 #include "script/save_data.h"
 #include "settings/display_modes.h"
 #include "settings/globals.h"
@@ -313,6 +318,58 @@ TEST_F(OptionFormTest, PageIsRememberedAndTheFontButtonAsksTheMainForm) {
   EXPECT_EQ(g_fontChoices, 1);
   EXPECT_EQ(W<QLabel>("LbFontName")->text().toStdString(), "IPAGothic");
   EXPECT_TRUE(W<QLabel>("LbFontName")->font().bold());
+}
+
+// The message font's name shows in the font the message text is drawn in,
+// whatever else the machine has installed.
+TEST_F(OptionFormTest, TheFontNameShowsInTheMessageTextsFont) {
+  for (const char* face : {"ＭＳ ゴシック", "IPAGothic"}) {
+    FontName = Utf8ToSjis(face);
+    FontStyle = 0;
+    form->FormShow();
+    auto* label = W<QLabel>("LbFontName");
+    EXPECT_EQ(label->text().toStdString(), face);
+    EXPECT_EQ(QFontInfo(label->font()).family().toStdString(),
+              GetGlyphFont(FontName.c_str(), 28, 400, false)->Family())
+        << face;
+  }
+}
+
+// 参照: Qt's file dialog in Japanese (Qt's own, on X11 as offscreen), in the
+// folder of the cursor named; a name typed and Enter puts its path in the edit.
+TEST_F(OptionFormTest, TheCursorFileDialogIsJapaneseAndTakesTheTypedName) {
+  const std::string folder = dir.Path() + "/cursors";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/a.cur") << "x";
+  std::ofstream(folder + "/b.ani") << "x";
+  MouseType = 1;
+  std::strcpy(MouseName, "cursors/a.cur");
+  form->FormShow();
+  std::string title, in;
+  std::vector<std::string> buttons;
+  bool native = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* up = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<QFileDialog*>(up)) {
+      title = d->windowTitle().toStdString();
+      for (auto* b : d->findChildren<QAbstractButton*>())
+        if (!b->text().isEmpty()) buttons.push_back(b->text().toStdString());
+      in = d->directory().absolutePath().toStdString();
+      native = !d->testOption(QFileDialog::DontUseNativeDialog);
+      if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) {
+        name->setText("b.ani");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(name, &enter);
+      }
+    }
+    if (up && up->isVisible()) up->close();  // not answered: the checks below fail
+  });
+  W<QPushButton>("BtMouseSelect")->click();
+  EXPECT_EQ(title, "開く");
+  EXPECT_EQ(buttons, (std::vector<std::string>{"開く(&O)", "キャンセル"}));
+  EXPECT_FALSE(native);
+  EXPECT_EQ(in, folder);
+  EXPECT_EQ(W<QLineEdit>("EdMouseName")->text().toStdString(), folder + "/b.ani");
 }
 
 TEST_F(OptionFormTest, CursorFileIsCutToFitAndUnencodableNamesAreRefused) {
