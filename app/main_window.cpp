@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -283,8 +283,11 @@ void MainWindow::SetFrameless(bool frameless) {
 }
 
 void MainWindow::TakeFront() {
-  // A program in the background gives way and takes nothing back.
-  if (!isVisible() || QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+  // A program in the background gives way and takes nothing back; a box or
+  // dialog of ours in front stays in front.
+  const QWidget* active = QApplication::activeWindow();
+  if (!isVisible() || QGuiApplication::applicationState() != Qt::ApplicationActive || (active && active != this))
+    return;
   raise();
   activateWindow();
 }
