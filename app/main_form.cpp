@@ -407,13 +407,7 @@ void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
   }
   if (window) {
     RestoreDesktopMode();
-    Window->setWindowState(Window->windowState() & ~Qt::WindowFullScreen);
-    Window->setFixedSize(1024, 600);
-    if (QScreen* s = Window->screen()) {
-      QRect g = s->geometry();
-      QSize frame = Window->frameGeometry().size();
-      Window->move(g.x() + g.width() / 2 - frame.width() / 2, g.y() + g.height() / 2 - frame.height() / 2);
-    }
+    if (Window->CoversScreen()) Window->ShowAsWindow();
     if (updateChecks) MnWindowChecked = true;
   } else {
     // A refresh index that names no filled mode takes the start-up pick.
@@ -423,9 +417,7 @@ void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
       w = DisplayModeTable[DisplayRefresh].width;
       h = DisplayModeTable[DisplayRefresh].height;
     }
-    Window->setMinimumSize(0, 0);
-    Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    Window->showFullScreen();
+    Window->CoverScreen();
     EnterFullScreenMode(w, h);
     Window->SetVirtualSize(w, h);
     if (updateChecks) MnWindowChecked = false;

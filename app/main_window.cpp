@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -10,6 +11,8 @@
 #include <QWheelEvent>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -233,6 +236,60 @@ void MainWindow::PresentFrame(const int* part) {
   }
   const QRect changed = ChangedPieces(shown_.data(), v.bits);
   if (!changed.isEmpty()) repaint(DevicePixelsOfFrameRect(v, changed));
+}
+
+void MainWindow::CoverScreen() {
+  // A window the player has seen comes back where it was; one that went full
+  // screen as the program started, centred.
+  if (!coversScreen_) windowPos_.reset();
+  if (!coversScreen_ && isVisible() && windowHandle() && windowHandle()->isExposed())
+    windowPos_ = geometry().topLeft();
+  coversScreen_ = true;
+  const QRect screenArea = screen() ? screen()->geometry() : QRect(0, 0, 1024, 600);
+  SetFrameless(true);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setGeometry(screenArea);
+  // The state asks a window manager to keep its panels below the window.
+  setWindowState(windowState() | Qt::WindowFullScreen);
+  TakeFront();
+}
+
+void MainWindow::ShowAsWindow() {
+  coversScreen_ = false;
+  setWindowState(windowState() & ~Qt::WindowFullScreen);
+  SetFrameless(false);
+  setFixedSize(1024, 600);
+  if (windowPos_) {
+    // The picture's corner, not the frame's: where the frame lies is the window
+    // manager's to say, and it knows no frame yet.
+    setGeometry(QRect(*windowPos_, size()));
+  } else if (QScreen* s = screen()) {
+    const QRect g = s->geometry();
+    const QSize frame = frameGeometry().size();
+    move(g.x() + g.width() / 2 - frame.width() / 2, g.y() + g.height() / 2 - frame.height() / 2);
+  }
+  TakeFront();
+}
+
+void MainWindow::SetFrameless(bool frameless) {
+  const Qt::WindowFlags flags = frameless ? windowFlags() | Qt::FramelessWindowHint
+                                          : windowFlags() & ~Qt::FramelessWindowHint;
+  if (flags == windowFlags()) return;
+  // Told to the window in place: setWindowFlags would unmap and map it again,
+  // and the keyboard focus, gone meanwhile, would deactivate the program.
+  overrideWindowFlags(flags);
+  if (QWindow* w = windowHandle()) w->setFlags(flags);
+}
+
+void MainWindow::TakeFront() {
+  // A program in the background gives way and takes nothing back; a box or
+  // dialog of ours in front stays in front.
+  const QWidget* active = QApplication::activeWindow();
+  if (!isVisible() || QGuiApplication::applicationState() != Qt::ApplicationActive || (active && active != this))
+    return;
+  raise();
+  activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/frame_paint.h"
@@ -25,6 +26,13 @@ class MainWindow : public QWidget {
   // last present (all of it after a change of shake, placement or size).
   // `part`: left, top, right, bottom of what changed since the last present, if known.
   void PresentFrame(const int* part = nullptr);
+  // Full screen: a frameless window over the whole screen, placed and sized
+  // here, so that it needs no window manager.
+  void CoverScreen();
+  // Back to the 1024x600 window, where it was before full screen (centred on
+  // the screen when it never was a window).
+  void ShowAsWindow();
+  bool CoversScreen() const { return coversScreen_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -42,6 +50,13 @@ class MainWindow : public QWidget {
   TMainForm* form_;
   int virtualW_ = 1024, virtualH_ = 600;
   int wheelRest_ = 0;  // smooth-scroll deltas not yet a whole notch
+  bool coversScreen_ = false;
+  std::optional<QPoint> windowPos_;  // the picture's place on the screen before full screen
+
+  void SetFrameless(bool frameless);
+  // On top and with the keyboard, while the program is in front: without a
+  // window manager nobody else gives a window the input focus.
+  void TakeFront();
 
   FrameView View() const;
   // The frame as last presented (a hash of each 16-pixel piece of each row),

@@ -1,0 +1,296 @@
+// Whole-program runs of full screen on a real X server (Xvfb), with no window
+// manager at all and under openbox: Alt+Enter is pressed through the X server
+// as a keyboard would press it, and the window is measured as X sees it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/bmp_writer.h"
+#include "fixtures/game_folder.h"
+
+namespace {
+
+constexpr int kScreenW = 1280, kScreenH = 800;
+constexpr uint32_t kPicture = 0x204060;
+
+// Starts a program with its output in `log`; the pid, or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : env) putenv(strdup(e.c_str()));
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+bool WaitUntil(const std::function<bool()>& met, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (met()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+// An X server of its own for one test, and the tools that talk to it.
+class XServer {
+ public:
+  explicit XServer(const std::string& logDir) : logDir_(logDir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0",
+                   std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-nolisten", "tcp"},
+                  {}, logDir + "/xvfb.log");
+    close(fds[1]);
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+  }
+  ~XServer() {
+    Stop(wm_);
+    Stop(xvfb_);
+  }
+  bool Started() const { return !display_.empty(); }
+  const std::string& Display() const { return display_; }
+
+  // A command's output, run against this server.
+  std::string Run(const std::string& command) const {
+    std::string out;
+    if (FILE* f = popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      pclose(f);
+    }
+    return out;
+  }
+
+  // Starts openbox and waits until it manages the screen.
+  bool StartWindowManager() {
+    wm_ = Spawn({"openbox"}, {"DISPLAY=" + display_}, logDir_ + "/openbox.log");
+    return WaitUntil([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                     10000);
+  }
+
+ private:
+  std::string logDir_, display_;
+  pid_t xvfb_ = -1, wm_ = -1;
+};
+
+struct Geometry {
+  int x = -1, y = -1, width = -1, height = -1;
+  bool operator==(const Geometry& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Geometry& g) {
+  return os << g.width << "x" << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
+// Where X shows the window's own area (without any frame around it).
+Geometry WindowGeometry(const XServer& x, const std::string& window) {
+  Geometry g;
+  std::istringstream in(x.Run("xwininfo -id " + window));
+  std::string line;
+  auto value = [&](const char* key, int& to) {
+    const size_t at = line.find(key);
+    if (at != std::string::npos) to = std::atoi(line.c_str() + at + std::strlen(key));
+  };
+  while (std::getline(in, line)) {
+    value("Absolute upper-left X:", g.x);
+    value("Absolute upper-left Y:", g.y);
+    value("Width:", g.width);
+    value("Height:", g.height);
+  }
+  return g;
+}
+
+// The frame a window manager puts around the window ("left, right, top, bottom"),
+// empty without one.
+std::string FrameExtents(const XServer& x, const std::string& window) {
+  const std::string out = x.Run("xprop -id " + window + " _NET_FRAME_EXTENTS");
+  const size_t eq = out.find(" = ");
+  return eq == std::string::npos ? "" : out.substr(eq + 3, out.find('\n') - eq - 3);
+}
+
+// The screen as X shows it, 24-bit RGB rows.
+uint32_t ScreenPixel(const std::string& rgb, int px, int py) {
+  const size_t at = (size_t(py) * kScreenW + px) * 3;
+  if (rgb.size() < at + 3) return 0xFFFFFFFF;
+  return uint32_t(uint8_t(rgb[at])) << 16 | uint32_t(uint8_t(rgb[at + 1])) << 8 | uint8_t(rgb[at + 2]);
+}
+
+struct Run {
+  bool windowManager = false;
+  bool gdi = false;
+  bool startFullScreen = false;
+};
+
+void RunFullScreen(const Run& run) {
+  GameFolder g(run.windowManager ? "full-screen-wm" : "full-screen-bare");
+  XServer x(g.Path());
+  if (!x.Started()) GTEST_SKIP() << "Xvfb did not start";
+  if (run.windowManager) {
+    ASSERT_TRUE(x.StartWindowManager()) << "openbox did not start";
+  }
+
+  g.Write("cg/room.bmp", MakeBmp(TestPicture(1024, 600, 0xFF000000 | kPicture), BmpKind::Rgb24));
+  g.Write("scr/_Open.scr", "Nbg1 room\r\n");
+  if (run.startFullScreen) g.Write(run.gdi ? "kaleno_gdi.ini" : "kaleno.ini", "[Display]\r\nWindow=0\r\n");
+  const int pid = g.Start({"OpenDebugMode"}, "", run.gdi, {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"});
+  struct Kill {
+    int pid;
+    ~Kill() { Stop(pid); }
+  } killAtEnd{pid};
+  // The picture is up and the script done.
+  ASSERT_TRUE(WaitForBox(g, "最後まで実行しました", 20000));
+
+  std::string window;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+        return static_cast<bool>(in >> window);
+      },
+      10000))
+      << "no window of the program";
+
+  const Geometry screen{0, 0, kScreenW, kScreenH};
+  Geometry shown;
+  auto settlesAt = [&](const std::function<bool(const Geometry&)>& wanted) {
+    return WaitUntil(
+        [&] {
+          shown = WindowGeometry(x, window);
+          return wanted(shown);
+        },
+        5000);
+  };
+  auto focus = [&] {
+    std::string id;
+    std::istringstream(x.Run("xdotool getwindowfocus -f")) >> id;
+    return id;
+  };
+  // Alt+Enter as the keyboard gives it, to the window with the input focus:
+  // that must be ours, in a window and over the whole screen.
+  auto altEnter = [&] {
+    EXPECT_TRUE(WaitUntil([&] { return focus() == window; }, 5000))
+        << "the keyboard focus is on " << focus() << ", not on the program's window " << window;
+    x.Run("xdotool key alt+Return");
+  };
+  auto coversTheScreen = [&] {
+    EXPECT_TRUE(settlesAt([&](const Geometry& g) { return g == screen; })) << "full screen shows " << shown;
+    if (run.windowManager) {
+      EXPECT_EQ(FrameExtents(x, window), "0, 0, 0, 0") << "no frame around full screen";
+    }
+    // The 1024x600 mode fills the width: scaled by 1.25 on both axes, between
+    // bars of 25 rows above and below.
+    const std::vector<std::pair<int, int>> picture = {{640, 25}, {640, 400}, {640, 774}, {0, 400}, {kScreenW - 1, 400}};
+    const std::vector<std::pair<int, int>> bars = {{640, 24}, {640, 775}, {0, 0}, {kScreenW - 1, kScreenH - 1}};
+    std::string rgb;
+    auto wrong = [&] {
+      std::string out;
+      for (auto [px, py] : picture)
+        if (ScreenPixel(rgb, px, py) != kPicture) out += " picture missing at " + std::to_string(px) + "," + std::to_string(py);
+      for (auto [px, py] : bars)
+        if (ScreenPixel(rgb, px, py) != 0) out += " no black bar at " + std::to_string(px) + "," + std::to_string(py);
+      return out;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          rgb = x.Run("import -window root -depth 8 rgb:-");
+          return wrong().empty();
+        },
+        5000))
+        << wrong();
+  };
+  auto isAWindow = [&](const Geometry& g) { return g.width == 1024 && g.height == 600; };
+
+  if (run.startFullScreen) {
+    coversTheScreen();
+    altEnter();
+    // Never a window before: centred on the screen.
+    ASSERT_TRUE(settlesAt(isAWindow)) << "the window shows " << shown;
+    if (!run.windowManager) {
+      EXPECT_EQ(shown, (Geometry{128, 100, 1024, 600}));
+    }
+    altEnter();
+    coversTheScreen();
+    return;
+  }
+
+  ASSERT_TRUE(settlesAt(isAWindow)) << "the window shows " << shown;
+  const Geometry before = shown;
+  const std::string frameBefore = FrameExtents(x, window);
+  if (run.windowManager) {
+    EXPECT_NE(frameBefore, "0, 0, 0, 0") << "a window has its frame";
+  }
+  for (int round = 0; round < 2; ++round) {
+    altEnter();
+    coversTheScreen();
+    altEnter();
+    // The same window in the same place, with its frame back.
+    EXPECT_TRUE(settlesAt([&](const Geometry& g) { return g == before; }))
+        << "round " << round << ": back to " << shown << ", not " << before;
+    EXPECT_EQ(FrameExtents(x, window), frameBefore);
+  }
+  if (run.windowManager) return;
+
+  // Another program takes the keyboard: full screen gives way to the window;
+  // given the keyboard back, it covers the screen again.
+  altEnter();
+  coversTheScreen();
+  const std::string rootInfo = x.Run("xwininfo -root");
+  const size_t id = rootInfo.find("Window id: ");
+  ASSERT_NE(id, std::string::npos);
+  const std::string root = std::to_string(std::stoul(rootInfo.substr(id + 11), nullptr, 16));
+  x.Run("xdotool windowfocus " + root);
+  EXPECT_TRUE(settlesAt([&](const Geometry& g) { return g == before; })) << "in the background: " << shown;
+  x.Run("xdotool windowfocus " + window);
+  coversTheScreen();
+}
+
+}  // namespace
+
+// A bare X server (a kiosk, a plain startx): no window manager to place the
+// window, nobody to give it the keyboard.
+TEST(FullScreenRun, AltEnterCoversABareScreenAndComesBack) { RunFullScreen({false, false, false}); }
+
+// Under a window manager the frame goes and comes back with the window.
+TEST(FullScreenRun, AltEnterCoversTheScreenUnderAWindowManagerAndComesBack) { RunFullScreen({true, false, false}); }
+
+// Full screen chosen in the settings: the GDI program starts over the whole
+// screen and leaves it for a window in the middle of the screen.
+TEST(FullScreenRun, StartsOverABareScreenAndLeavesItForACentredWindow) { RunFullScreen({false, true, true}); }
+TEST(FullScreenRun, StartsOverTheScreenUnderAWindowManager) { RunFullScreen({true, true, true}); }
