@@ -214,11 +214,21 @@ void CScript::DrawPageText(int redraw, uint32_t colour) {
     y = TextY;
     if (TextX != lineStart) {
       // The page goes on after a click wait: blank cells stand for what it shows.
+      // The pad never takes room the statement's own text needs.
       const int64_t offset = static_cast<int64_t>(TextX) - lineStart;
-      int64_t n = offset / size - (IndentColumn != -1 ? 1 : 0);
-      for (n = std::min<int64_t>(n, TOKEN_SIZE / 2); n > 0; --n) AppendText(text, sizeof text, kFullWidthSpace);
-      // Half-width characters leave the pen half a cell on; a half-width space keeps it there.
-      if (offset > 0 && offset % size >= size / 2) AppendText(text, sizeof text, " ");
+      const int64_t room = static_cast<int64_t>(sizeof text) - 1 - static_cast<int64_t>(std::strlen(Token));
+      const int64_t cells = offset / size;
+      const bool half = offset > 0 && offset % size >= size / 2;
+      if (cells >= w.Geometry[8]) {
+        // Half-width characters ran past the last column, where a full-width
+        // blank would wrap: half-width ones, which never wrap, take the pen there.
+        for (int64_t n = std::min(cells * 2 + (half ? 1 : 0), room); n > 0; --n) AppendText(text, sizeof text, " ");
+      } else {
+        int64_t n = std::min(cells - (IndentColumn != -1 ? 1 : 0), room / 2);
+        for (; n > 0; --n) AppendText(text, sizeof text, kFullWidthSpace);
+        // Half-width characters leave the pen half a cell on; a half-width space keeps it there.
+        if (half) AppendText(text, sizeof text, " ");
+      }
       x = TextX = lineStart;
     }
     AppendText(text, sizeof text, Token);

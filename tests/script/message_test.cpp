@@ -189,6 +189,44 @@ TEST_F(MessageText, KeyLeavesThePageOpenAndTheIndentGoesOn) {
   EXPECT_EQ(drawn[3].y, 20 + 36);
 }
 
+// A half-width blank splits a line into two text statements; the second is
+// laid out as if what the first drew were there, so the split line looks as
+// the line written whole: near the right edge too, where half-width
+// characters run past the last of the 32 columns and the next full-width
+// character wraps to the line start.
+TEST_F(MessageText, ALineSplitAfterHalfWidthCharactersLaysOutAsTheWholeLine) {
+  const std::string window = "window 0 12 420 1000 170 40 20 32 3 NULL 0 0\r\n";
+  const std::string full28 = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふ";
+  struct Case {
+    const char* what;
+    std::string before, after;  // the line is before + " " + after
+  } cases[] = {
+      {"in the line", "あAB", "いう"},
+      {"an odd count in the line", "あABC", "いう"},
+      {"to the last column", full28 + "ABCDEF", "いう"},
+      {"past the last column", full28 + "へほABCDEF", "いう"},
+      {"half a cell past it", full28 + "へほABCDE", "いう"},
+      {"a closing bracket past it", "「" + full28 + "へABCDEF", "」あ"},
+      {"under a hanging indent", "「" + full28 + "へABCDEF", "いう"},
+  };
+  auto layout = [&](const std::string& line) {
+    drawn.clear();
+    SaveData.Reset();
+    EXPECT_EQ(RunText(window + J(line.c_str()) + "\r\n"), 1) << line;
+    std::string out;  // each character at its place: "あ 52,20 "
+    for (const Drawn& d : drawn) out += d.ch + " " + std::to_string(d.x) + "," + std::to_string(d.y) + " ";
+    return out;
+  };
+  RecordDrawing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto whole = layout(c.before + c.after);
+    const auto split = layout(c.before + " " + c.after);
+    EXPECT_EQ(split, whole);
+    EXPECT_TRUE(g_scriptErrors.empty());
+  }
+}
+
 TEST_F(MessageText, TextSizesFollowTheMojiTable) {
   struct Case {
     const char* moji;
