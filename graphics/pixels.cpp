@@ -364,10 +364,14 @@ void DarkenPixels(uint32_t* pixels, int width, int height, int amount) {
 void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int height, int srcPitch, int n) {
   if (n < 2 || n > 16) return;
   int block = n & ~1;
-  for (int by = 0; by + block <= height; by += block) {
-    for (int bx = 0; bx + block <= width; bx += block) {
+  // A block cut by the right or bottom edge is drawn as far as it goes: left
+  // out, the frame's black would show through there.
+  for (int by = 0; by < height; by += block) {
+    const int rows = std::min(block, height - by);
+    for (int bx = 0; bx < width; bx += block) {
+      const int cols = std::min(block, width - bx);
       uint32_t v = src[by * srcPitch + bx];
-      for (int y = by; y < by + block; ++y) std::fill_n(dst + y * pitch + bx, block, v);
+      for (int y = by; y < by + rows; ++y) std::fill_n(dst + y * pitch + bx, cols, v);
     }
   }
 }

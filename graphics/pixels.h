@@ -48,7 +48,8 @@ void CrossFadeMmx(uint32_t* dst, int dstPitchBytes, const uint32_t* first, int f
 // One rule each.
 // width is also the pitch; amount -255..0 darkens.
 void DarkenPixels(uint32_t* pixels, int width, int height, int amount);
-// Whole blocks of (n rounded down to even) pixels take their top-left source pixel.
+// Blocks of (n rounded down to even) pixels take their top-left source pixel,
+// those cut by the right or bottom edge too.
 void CopyMosaic(uint32_t* dst, int pitch, const uint32_t* src, int width, int height, int srcPitch, int n);
 // Scaled alpha blend into the 1024x600 frame, clipped at its edges; the source pitch
 // is its width.

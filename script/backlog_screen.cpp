@@ -284,6 +284,9 @@ bool CScript::ReplayBacklogVoice(int index, int isEntry) {
   const int entry = isEntry ? index : (Record->BacklogHead - index) & (BACKLOG_SIZE - 1);
   PlayVoice(1, entry, 1, nullptr);
   if (!LogWindowOff && !LogLumiCancel) return true;
+  // Nothing to listen to (no voice, or voices off): the page is not taken down,
+  // not even for one frame.
+  if (!AnyVoicePlaying()) return true;
 
   bool visible[kScreenLast - kScreenFirst + 1] = {};
   if (LogWindowOff)

@@ -21,9 +21,7 @@
 #include "settings/settings.h"
 
 namespace {
-constexpr char kFullWidthSpace[] = "\x81\x40";  // "　"
 constexpr size_t kPageTextCopy = 3072;
-
 
 // The renderer's wait goes to the interpreter.
 void TextWait(int32_t* wait) {
@@ -213,12 +211,14 @@ void CScript::DrawPageText(int redraw, uint32_t colour) {
     x = TextX;
     y = TextY;
     if (TextX != lineStart) {
-      // The page goes on after a click wait: blank cells stand for what it shows.
+      // The page goes on after a click wait. Half-width blanks take the pen to
+      // where the page's text ended, half a cell each: they never wrap nor meet
+      // the hanging indent, so the new text is laid out as if that text were
+      // there (full-width ones would wrap past the last column). They never
+      // take room the statement's own text needs.
       const int64_t offset = static_cast<int64_t>(TextX) - lineStart;
-      int64_t n = offset / size - (IndentColumn != -1 ? 1 : 0);
-      for (n = std::min<int64_t>(n, TOKEN_SIZE / 2); n > 0; --n) AppendText(text, sizeof text, kFullWidthSpace);
-      // Half-width characters leave the pen half a cell on; a half-width space keeps it there.
-      if (offset > 0 && offset % size >= size / 2) AppendText(text, sizeof text, " ");
+      const int64_t room = static_cast<int64_t>(sizeof text) - 1 - static_cast<int64_t>(std::strlen(Token));
+      for (int64_t n = std::min(offset / std::max(size / 2, 1), room); n > 0; --n) AppendText(text, sizeof text, " ");
       x = TextX = lineStart;
     }
     AppendText(text, sizeof text, Token);

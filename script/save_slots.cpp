@@ -225,6 +225,9 @@ int CScript::LoadSaveSlot(int slot, int fromPlayer) {
   ShowAffectionMeter(1);
   ReapplyEffects();
   for (int i : kWindowPieces) ReleaseWindowSprite(i);
+  // The loaded scene is shown at once: what the script runs next may draw
+  // nothing for a while (or end), and the screen must not keep the old game.
+  PresentFrame();
   return 1;
 }
 

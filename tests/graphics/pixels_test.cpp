@@ -340,12 +340,20 @@ TEST(PixelRules, MosaicBlocks) {
     EXPECT_EQ(dst[3 * 10 + 3], 0u);
     EXPECT_EQ(dst[3 * 10 + 4], 4u);
     EXPECT_EQ(dst[7 * 10 + 7], src[4 * 10 + 4]);
-    EXPECT_EQ(dst[0 * 10 + 8], 0xEEu);  // the last two columns are no whole block
-    EXPECT_EQ(dst[8 * 10 + 0], 0xEEu);  // neither is the last row
+    // The blocks cut by the edges: the last two columns, the last row.
+    EXPECT_EQ(dst[3 * 10 + 9], src[0 * 10 + 8]);
+    EXPECT_EQ(dst[8 * 10 + 5], src[8 * 10 + 4]);
+    EXPECT_EQ(dst[8 * 10 + 9], src[8 * 10 + 8]);
+    EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xEEu), 0);
   }
   dst.assign(src.size(), 0xEE);
   CopyMosaic(dst.data(), 10, src.data(), 10, 9, 10, 16);  // bigger than the rectangle
-  EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xEEu), 90);
+  EXPECT_EQ(std::count(dst.begin(), dst.end(), src[0]), 90);
+  // A wider page: the rectangle's own rows only.
+  dst.assign(12 * 9, 0xEE);
+  CopyMosaic(dst.data(), 12, src.data(), 10, 9, 10, 4);
+  EXPECT_EQ(dst[0 * 12 + 10], 0xEEu);
+  EXPECT_EQ(dst[8 * 12 + 11], 0xEEu);
 }
 
 uint32_t Times255(uint32_t p) {  // every byte * 255 >> 8: an opaque source over anything

@@ -285,6 +285,41 @@ TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
   EXPECT_EQ(+SaveData.BacklogCount, 2) << "the right click only stopped the voice";
 }
 
+// Every frame shown while the player pages is the dimmed game under the panel:
+// a page whose message has no voice to replay is taken down and the next put
+// up between two frames (the settings' defaults, where a replayed voice would
+// show the game undimmed while it plays).
+std::vector<std::pair<uint32_t, uint32_t>> g_presented;  // the scene's pixel, the panel's
+void RecordPresent() {
+  const uint32_t* f = Display->FrameBits();
+  g_presented.emplace_back(f[100 * SCREEN_WIDTH + 500] & 0xFFFFFF, f[595 * SCREEN_WIDTH + 5] & 0xFFFFFF);
+}
+
+TEST_F(Backlog, NoFrameWithoutThePanelWhilePaging) {
+  RunStory();
+  LogVoice = LogWindowOff = LogLumiCancel = LogCg = 1;
+  LogIcon = 0, LogWheel = 0;
+  g_presented.clear();
+  At(100, [] { InputPressedMask |= INPUT_PAGE_UP; });
+  At(300, [this] { PointAtButton(3); });  // older
+  At(350, [] { InputPressedMask |= INPUT_DECIDE; });
+  At(500, [this] { PointAtButton(6); });  // newest
+  At(550, [] { InputPressedMask |= INPUT_DECIDE; });
+  At(700, [this] { PointAtButton(5); });  // oldest
+  At(750, [] { InputPressedMask |= INPUT_DECIDE; });
+  At(900, [] { InputPressedMask |= INPUT_PAGE_DOWN; });
+  At(1100, [] { InputPressedMask |= INPUT_END; });
+  SetPresentHook(RecordPresent);
+  EXPECT_TRUE(script->RunBacklogScreen());
+  SetPresentHook(NoPresent);
+  EXPECT_EQ(Counters(), (std::vector<std::string>{"1/3", "2/3", "3/3", "1/3", "3/3", "2/3", "2/3"}));
+  ASSERT_GT(g_presented.size(), 5u);
+  for (size_t i = 0; i < g_presented.size(); ++i) {
+    const auto [scene, panel] = g_presented[i];
+    for (uint32_t bright : {kRoom, kHall, kRoof}) EXPECT_FALSE(Near(scene, bright)) << "frame " << i << " undimmed";
+    EXPECT_PRED2(Near, panel, 0x101010u) << "frame " << i << " without the panel";
+  }
+}
 
 // A left click is held for a while: the press picks the jump button, the
 // release comes once the chosen message waits again. The window picture lies

@@ -189,6 +189,50 @@ TEST_F(MessageText, KeyLeavesThePageOpenAndTheIndentGoesOn) {
   EXPECT_EQ(drawn[3].y, 20 + 36);
 }
 
+// A line split into two text statements, by a half-width blank (which ends
+// the first) or by `key`, is laid out as the line written whole: near the
+// right edge too, where half-width characters run past the last of the 32
+// columns and the next full-width character wraps to the line start, and under
+// a hanging indent that does not open at column 0.
+TEST_F(MessageText, ALineSplitInTwoStatementsLaysOutAsTheWholeLine) {
+  const std::string window = "window 0 12 420 1000 170 40 20 32 3 NULL 0 0\r\n";
+  const std::string full28 = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふ";
+  const std::string key = "\r\nkey\r\n";
+  struct Case {
+    const char* what;
+    std::string before, split, after;  // the whole line joins before and after
+  } cases[] = {
+      {"in the line", "あAB", " ", "いう"},
+      {"an odd count in the line", "あABC", " ", "いう"},
+      {"to the last column", full28 + "ABCDEF", " ", "いう"},
+      {"past the last column", full28 + "へほABCDEF", " ", "いう"},
+      {"half a cell past it", full28 + "へほABCDE", " ", "いう"},
+      {"a closing bracket past it", "「" + full28 + "へABCDEF", " ", "」あ"},
+      {"under a hanging indent", "「" + full28 + "へABCDEF", " ", "いう"},
+      {"key under an indent at column 0", "「あい", key, "うえ」"},
+      {"key under an indent at column 2", "あい「う", key, "えお」"},
+  };
+  auto layout = [&](const std::string& text) {
+    drawn.clear();
+    SaveData.Reset();
+    message_test::g_events.clear();
+    InputPressedMask = 0;
+    ClickAt(100);  // for the key
+    EXPECT_EQ(RunText(window + J(text.c_str()) + "\r\n"), 1) << text;
+    std::string out;  // each character at its place: "あ 52,20 "
+    for (const Drawn& d : drawn) out += d.ch + " " + std::to_string(d.x) + "," + std::to_string(d.y) + " ";
+    return out;
+  };
+  RecordDrawing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto whole = layout(c.before + (c.split == " " ? "" : "\r\n") + c.after);
+    const auto split = layout(c.before + c.split + c.after);
+    EXPECT_EQ(split, whole);
+    EXPECT_TRUE(g_scriptErrors.empty());
+  }
+}
+
 TEST_F(MessageText, TextSizesFollowTheMojiTable) {
   struct Case {
     const char* moji;

@@ -574,3 +574,29 @@ TEST_F(SaveSlots, AQuickLoadOfAnUnloadableScriptLeavesTheWaitingChoiceAsItWas) {
   EXPECT_EQ(Var('B'), 7);
   EXPECT_EQ(File("Save800.dat"), before);
 }
+
+// A quick load during a choice whose script was since cut to its marker line:
+// the loaded game runs off the end of that script at once, and the screen
+// shows the loaded scene, not the choice that is gone.
+TEST_F(SaveSlots, AQuickLoadIntoACutScriptShowsTheLoadedScene) {
+  constexpr uint32_t kSel = 0xC04020;
+  for (const char* name : {"sel", "sel_S", "_WinSelL", "_WinSelR", "_WinSelL_S", "_WinSelR_S"})
+    WritePicture(std::string("cg/") + name + ".psd", std::string(name).find("sel") == 0 ? 700 : 20, 40,
+                 0xFF000000u | kSel);
+  MakeQuickSave();
+  // Two choices at y 145 and 266 (window x 162, 700 wide), over the hall.
+  const std::string withChoice =
+      kStory + "window_sel 1 300 0 0 0 212 10 0 0 0 0 sel 0 -4\r\ndef_sel X\r\ndef_sel Y\r\nselect2 1\r\nB=7\r\n";
+  ClickAt(500);
+  ClickAt(1000);
+  At(1500, [&] {
+    EXPECT_PRED2(Near, Pixel(500, 160), kSel) << "the choice is up";
+    WriteScript("story", "; cut\r\n");
+  });
+  PressAt(2000, INPUT_SHIFT_F1);
+  ASSERT_EQ(RunStory(withChoice), 1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{}) << "the script ran off its end, and no more";
+  EXPECT_EQ(Var('B'), 0);
+  EXPECT_PRED2(Near, Pixel(500, 160), kRoom) << "the loaded scene is shown";
+  EXPECT_PRED2(Near, Pixel(500, 280), kRoom);
+}

@@ -155,6 +155,28 @@ TEST_F(TransformTest, MosaicDissolvesItsLayerIntoBlocksWhateverTheCentreMode) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"パラメータが不正 MOSAIC_SIDEWAYS"}));
 }
 
+// The blocks reach the picture's edges: where a block is cut by the edge (the
+// bottom 8 rows of 600 in blocks of 16, the last columns of 1024 in blocks of
+// 6, 10, 12 and 14) its part takes the colour of its top left pixel like a
+// whole block, and no frame shows black there.
+TEST_F(TransformTest, MosaicBlocksCoverThePictureToItsEdges) {
+  const TestPicture p = Pattern(1024, 600);  // no pixel of it is black
+  Picture("pattern", p);
+  RunText("bg1 pattern");
+  int black = 0, frames = 0;
+  scene_test::g_onPresent = [&] {
+    ++frames;
+    const uint32_t* f = Display->FrameBits();
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) black += (f[i] & 0xFFFFFF) == 0;
+  };
+  EXPECT_EQ(RunText("mosaic 0 MOSAIC_OUT"), 1);
+  scene_test::g_onPresent = nullptr;
+  EXPECT_EQ(frames, 17);
+  EXPECT_EQ(black, 0) << "black pixels in the frames of the mosaic";
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1024; ++x) ASSERT_EQ(Px(x, y), p.At(x / 16 * 16, y / 16 * 16) & 0xFFFFFF) << x << "," << y;
+}
+
 TEST_F(TransformTest, RotateRecordsEveryLayerAndTurnsByHalfSteps) {
   RunText("bg1 room\r\nsp 2 chara FADE_SET");
   // Step 8 at speed -4: 50 frames for 400 degrees, then the recorded angle.
