@@ -300,22 +300,6 @@ TEST_F(OptionFormTest, AffectionPageOnlyWithFlag100AndItsAlphaStillStored) {
   EXPECT_TRUE(form->PageControl->isTabVisible(koukan));
 }
 
-TEST_F(OptionFormTest, PageIsRememberedAndTheFontButtonAsksTheMainForm) {
-  DisplayPage = 7;
-  form->FormShow();
-  EXPECT_EQ(form->PageControl->currentIndex(), 7);
-  form->PageControl->setCurrentIndex(10);
-  form->BtOkClick();
-  EXPECT_EQ(DisplayPage, 10);
-
-  g_fontChoices = 0;
-  form->FormShow();
-  W<QPushButton>("BtFont")->click();
-  EXPECT_EQ(g_fontChoices, 1);
-  EXPECT_EQ(W<QLabel>("LbFontName")->text().toStdString(), "IPAGothic");
-  EXPECT_TRUE(W<QLabel>("LbFontName")->font().bold());
-}
-
 // The page shown is the page whose tab is lit, from the first show on and at
 // every reopen, for every remembered page: one whose tab is hidden (the novel
 // page always, the affection page without the meter) opens the first page.
@@ -352,6 +336,22 @@ TEST_F(OptionFormTest, TheShownPageIsThePageOfTheLitTab) {
         DisplayPage = remembered;
       }
     }
+}
+
+TEST_F(OptionFormTest, PageIsRememberedAndTheFontButtonAsksTheMainForm) {
+  DisplayPage = 7;
+  form->FormShow();
+  EXPECT_EQ(form->PageControl->currentIndex(), 7);
+  form->PageControl->setCurrentIndex(10);
+  form->BtOkClick();
+  EXPECT_EQ(DisplayPage, 10);
+
+  g_fontChoices = 0;
+  form->FormShow();
+  W<QPushButton>("BtFont")->click();
+  EXPECT_EQ(g_fontChoices, 1);
+  EXPECT_EQ(W<QLabel>("LbFontName")->text().toStdString(), "IPAGothic");
+  EXPECT_TRUE(W<QLabel>("LbFontName")->font().bold());
 }
 
 TEST_F(OptionFormTest, CursorFileIsCutToFitAndUnencodableNamesAreRefused) {
