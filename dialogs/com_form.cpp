@@ -47,6 +47,10 @@ TComForm::TComForm() {
   BtOk = new QPushButton("OK", dialog);
   BtCansel = new QPushButton(QString::fromUtf8("キャンセル"), dialog);
   BtOk->setDefault(true);
+  // Named, so a whole-program run can click them.
+  EdComment->setObjectName("EdComment");
+  BtOk->setObjectName("BtOk");
+  BtCansel->setObjectName("BtCansel");
   buttons->addStretch();
   buttons->addWidget(BtOk);
   buttons->addWidget(BtCansel);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -231,7 +232,12 @@ class OkOnlyDialog : public QDialog {
 class SignalHold {
  public:
   explicit SignalHold(QDialog* d) {
-    for (QWidget* w : d->findChildren<QWidget*>()) held_.push_back({w, w->blockSignals(true)});
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+      // The tab bar's signal is what turns the page control to the page of
+      // the tab it lights.
+      if (qobject_cast<QTabBar*>(w)) continue;
+      held_.push_back({w, w->blockSignals(true)});
+    }
   }
   ~SignalHold() {
     for (auto& [w, was] : held_) w->blockSignals(was);
@@ -532,7 +538,6 @@ void TOptionForm::FormShow() {
   CBoxWheelNameChange();
 
   Control("GBoxFPS")->setVisible(DebugMode != 0);
-  if (DisplayPage >= 0 && DisplayPage < PAGE_COUNT) PageControl->setCurrentIndex(DisplayPage);
   auto* wide = Find<QComboBox>("CBoxWide");
   wide->clear();
   for (int i = 0; i < DisplayModeCount && i < static_cast<int>(DisplayModeTexts.size()); ++i)
@@ -544,6 +549,11 @@ void TOptionForm::FormShow() {
 
   PageControl->setTabVisible(TsNovel, false);
   PageControl->setTabVisible(TsKoukan, SaveData.Flags[100] != 0);
+  // A remembered page whose tab is hidden now (the meter is off) or that is
+  // no page at all opens the first page, its tab lit.
+  int page = DisplayPage;
+  if (page < 0 || page >= PAGE_COUNT || !PageControl->isTabVisible(page)) page = TsMessage;
+  PageControl->setCurrentIndex(page);
   Control("CbGuideMsg")->parentWidget()->setVisible(guideMsg);
   Control("GBoxVoiceGuide")->setVisible(guideSets);
   Control("GBoxChrVo")->setVisible(CharaVoices[0].Name != nullptr);

@@ -88,11 +88,12 @@ void LoadButton(CScript& script, int index, const char* name, int32_t x, int32_t
   WindowSprite(index)->SetFrame(frame);
 }
 
-bool AskYesNo(const char* questionSjis) {
-  return ShowMessageBox(BoxOwner::MainWindow, questionSjis, kVersionCaption,
-                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-}
+enum class Preselected { Yes, No };
 
+bool AskYesNo(const char* questionSjis, Preselected preselected) {
+  const unsigned type = MB_YESNO | MB_ICONQUESTION | (preselected == Preselected::No ? MB_DEFBUTTON2 : 0);
+  return ShowMessageBox(BoxOwner::MainWindow, questionSjis, kVersionCaption, type) == IDYES;
+}
 
 // The slot whose save file was written last; among equal stamps the higher slot.
 int NewestSlot() {
@@ -304,7 +305,7 @@ bool CScript::RunSaveLoadScreen(int load) {
       } else if (item >= 0 && item < kButtonItem + SAVE_SLOT_PLACES) {
         const int slot = page * SAVE_SLOT_PLACES + item % SAVE_SLOT_PLACES + 1;
         if (SaveLoadEraseMode) {
-          if (FileExists(SlotFile(slot, ".dat").c_str()) && AskYesNo(SJ("消去してよろしいですか？")))
+          if (FileExists(SlotFile(slot, ".dat").c_str()) && AskYesNo(SJ("消去してよろしいですか？"), Preselected::No))
             ShowSaveSlot(*this, load, 0, slot);
           item = kNone;
         } else if (item >= kThumbItem) {
@@ -358,7 +359,7 @@ int CScript::SaveWithComment(int slot) {
   if (!Host.ShowComForm(comment, sizeof comment)) return 0;
   CopyWholeCharacters(Record->SaveComment, sizeof Record->SaveComment, comment, sizeof comment);
   if (FileExists(SlotFile(slot, ".dat").c_str()) && SaveOverWriteCheck &&
-      !AskYesNo(SJ("上書きしてよろしいですか？")))
+      !AskYesNo(SJ("上書きしてよろしいですか？"), Preselected::Yes))
     return 0;
   return WriteSaveSlot(slot);
 }

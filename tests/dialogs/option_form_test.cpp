@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
@@ -302,6 +303,44 @@ TEST_F(OptionFormTest, AffectionPageOnlyWithFlag100AndItsAlphaStillStored) {
   SaveData.Flags[100] = 1;
   form->FormShow();
   EXPECT_TRUE(form->PageControl->isTabVisible(koukan));
+}
+
+// The page shown is the page whose tab is lit, from the first show on and at
+// every reopen, for every remembered page: one whose tab is hidden (the novel
+// page always, the affection page without the meter) opens the first page.
+TEST_F(OptionFormTest, TheShownPageIsThePageOfTheLitTab) {
+  QTabWidget* tabs = form->PageControl;
+  const int pages = 14;
+  for (int flag100 : {0, 1})
+    for (int remembered = -1; remembered <= pages; ++remembered) {
+      SCOPED_TRACE("F100=" + std::to_string(flag100) + " DisplayPage=" + std::to_string(remembered));
+      // A new form each time: the first show after start is the one that went wrong.
+      delete form;
+      form = new TOptionForm;
+      tabs = form->PageControl;
+      SaveData.Flags[100] = flag100;
+      DisplayPage = remembered;
+      const bool hidden = remembered == 1 || (remembered == 2 && !flag100);
+      const int expected = remembered < 0 || remembered >= pages || hidden ? 0 : remembered;
+      for (int show = 0; show < 2; ++show) {
+        SCOPED_TRACE(show ? "reopened" : "first show");
+        bool checked = false;
+        QTimer::singleShot(0, form->dialog, [&] {
+          checked = true;
+          EXPECT_EQ(tabs->currentIndex(), expected);
+          EXPECT_EQ(tabs->tabBar()->currentIndex(), expected) << "the lit tab";
+          EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex()));
+          for (int p = 0; p < pages; ++p)
+            EXPECT_EQ(tabs->widget(p)->isVisible(), p == expected) << "page " << p << " shown";
+          form->BtOk->click();
+        });
+        EXPECT_TRUE(form->ShowModal());
+        EXPECT_TRUE(checked);
+        // OK keeps the page that was shown.
+        EXPECT_EQ(DisplayPage, expected);
+        DisplayPage = remembered;
+      }
+    }
 }
 
 TEST_F(OptionFormTest, PageIsRememberedAndTheFontButtonAsksTheMainForm) {

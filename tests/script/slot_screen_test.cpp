@@ -175,13 +175,13 @@ TEST_F(SlotScreen, SavingAsksForTheCommentAndWritesTheSlotOnlyOnOk) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(SlotScreen, OverwritingAsksWithNoAsTheDefault) {
+TEST_F(SlotScreen, OverwritingAsksWithYesAsTheDefault) {
   ASSERT_EQ(RunText(kWindow0), 1);
   struct Case {
     const char* what;
     int answer;  // 0: the default button
     bool replaced;
-  } cases[] = {{"Enter keeps the file", 0, false}, {"No keeps the file", IDNO, false}, {"Yes writes", IDYES, true}};
+  } cases[] = {{"Enter writes", 0, true}, {"No keeps the file", IDNO, false}, {"Yes writes", IDYES, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeSave(3, "古いセーブ");
@@ -201,7 +201,7 @@ TEST_F(SlotScreen, OverwritingAsksWithNoAsTheDefault) {
     ASSERT_EQ(Run(), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "上書きしてよろしいですか？");
-    EXPECT_TRUE(types[0] & MB_DEFBUTTON2);
+    EXPECT_EQ(types[0], static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
     if (c.replaced)
       EXPECT_EQ(SjisToUtf8(File("Save003.dat").c_str() + 3738), "新しいセーブ");
     else
@@ -228,8 +228,10 @@ TEST_F(SlotScreen, EraseModeDeletesTheSlotsFilesAfterYes) {
       MakeSave(11, "消すかもしれない");
     Put("Save011s.bmp", MakeBmp(TestPicture(150, 45, 0xFF00FF00u), BmpKind::Rgb24));
     Put("Save011b.bmp", MakeBmp(TestPicture(300, 200, 0xFF00FF00u), BmpKind::Rgb24));
+    std::vector<unsigned> types;
     SetBoxHook([&](const BoxRecord& r) {
       boxes.push_back(r.text);
+      types.push_back(r.type);
       return c.answer;
     });
     boxes.clear();
@@ -252,6 +254,7 @@ TEST_F(SlotScreen, EraseModeDeletesTheSlotsFilesAfterYes) {
     EXPECT_TRUE(eraseModeStays);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "消去してよろしいですか？");
+    EXPECT_EQ(types[0], static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << "No preselected";
     for (const char* name : {"Save011.dat", "Save011s.bmp", "Save011b.bmp"}) EXPECT_EQ(Exists(name), !c.erased) << name;
   }
   EXPECT_EQ(SaveLoadEraseMode, 1) << "cleared only when the screen opens";
