@@ -16,6 +16,7 @@
 #include "platform/boxes.h"
 #include "platform/close_signals.h"
 #include "platform/modal.h"
+#include "platform/module.h"
 #include "platform/popup.h"
 #include "platform/paths.h"
 #include "script/script.h"
@@ -67,8 +68,9 @@ void RunGame(int argc, char** argv, bool gdiBuild) {
 }
 }  // namespace
 
-int KalenoMain(int argc, char** argv, bool gdiBuild) {
+int KalenoMain(int argc, char** argv, bool gdiBuild, const char* moduleFolder) {
   SetProgramPath(argc > 0 ? argv[0] : nullptr);
+  SetModuleFolder(moduleFolder);
   CMutex mutex;
   if (!mutex.Acquire(kMutexName)) return 1;
   RunGame(argc, argv, gdiBuild);
