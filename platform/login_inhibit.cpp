@@ -347,10 +347,10 @@ std::string HexOfDecimal(unsigned long v) {
 
 int Ask(Connection& c, const std::string& what, const std::string& who, const std::string& why,
         const std::string& mode, const Deadline& d) {
-  // The credentials byte, then EXTERNAL with our user number; descriptors must
-  // be allowed, since the lock is one.
+  // The credentials byte, then EXTERNAL with the user number the bus sees (the
+  // effective one); descriptors must be allowed, since the lock is one.
   std::string line;
-  if (!c.Send(std::string(1, '\0') + "AUTH EXTERNAL " + HexOfDecimal(getuid()) + "\r\n", d) ||
+  if (!c.Send(std::string(1, '\0') + "AUTH EXTERNAL " + HexOfDecimal(geteuid()) + "\r\n", d) ||
       !c.ReadLine(&line, d) || line.compare(0, 3, "OK ") != 0)
     return -1;
   if (!c.Send("NEGOTIATE_UNIX_FD\r\n", d) || !c.ReadLine(&line, d) || line != "AGREE_UNIX_FD") return -1;
