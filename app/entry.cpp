@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 #include <exception>
 #include <memory>
 
@@ -16,24 +14,17 @@
 #include "files/mutex.h"
 #include "platform/awake.h"
 #include "platform/boxes.h"
+#include "platform/close_signals.h"
 #include "platform/modal.h"
+#include "platform/module.h"
 #include "platform/popup.h"
 #include "platform/paths.h"
 #include "script/script.h"
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
-void OnCloseSignal(int) {
-  char c = 1;
-  [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &c, 1);
-}
-}  // namespace
-
-int KalenoMain(int argc, char** argv, bool gdiBuild) {
-  SetProgramPath(argc > 0 ? argv[0] : nullptr);
-  CMutex mutex;
-  if (!mutex.Acquire(kMutexName)) return 1;
-
+// The program with its application object, from the first window to the last
+// object gone.
+void RunGame(int argc, char** argv, bool gdiBuild) {
   // The game is laid out in 1024x600 logical pixels; no desktop scaling.
   if (!getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   if (!getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "1", 1);
@@ -45,20 +36,16 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   InstallPopupHookFromEnvironment();
   WatchModalWindows();
 
-  // SIGTERM, SIGINT and SIGHUP end the session (a logout, a service manager,
-  // Ctrl+C): nobody is there to answer the quit question.
+  // SIGTERM, SIGINT and SIGHUP end the session: nobody is there to answer the
+  // quit question.
   TMainForm* form = nullptr;
   std::unique_ptr<QSocketNotifier> closeNotifier;
-  if (pipe(g_signalPipe) == 0) {
-    closeNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  if (const int signalled = CatchCloseSignals(); signalled >= 0) {
+    closeNotifier = std::make_unique<QSocketNotifier>(signalled, QSocketNotifier::Read);
     QObject::connect(closeNotifier.get(), &QSocketNotifier::activated, [&form] {
-      char buf[16];
-      [[maybe_unused]] ssize_t n = read(g_signalPipe[0], buf, sizeof buf);
+      TakeCloseSignals();
       if (form) form->EndSession();
     });
-    signal(SIGTERM, OnCloseSignal);
-    signal(SIGINT, OnCloseSignal);
-    signal(SIGHUP, OnCloseSignal);
   }
 
   try {
@@ -73,10 +60,21 @@ int KalenoMain(int argc, char** argv, bool gdiBuild) {
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QString(), QString::fromUtf8(e.what()));
   }
+  StopWatchingCloseSignals();
   if (form) form->FormDestroy();
   DestroyDialogForms();
   MainForm = nullptr;
   delete form;
+}
+}  // namespace
+
+int KalenoMain(int argc, char** argv, bool gdiBuild, const char* moduleFolder) {
+  SetProgramPath(argc > 0 ? argv[0] : nullptr);
+  SetModuleFolder(moduleFolder);
+  CMutex mutex;
+  if (!mutex.Acquire(kMutexName)) return 1;
+  RunGame(argc, argv, gdiBuild);
+  // Last: a second start is refused until everything of this one is gone.
   mutex.Release();
   return 0;
 }

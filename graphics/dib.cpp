@@ -511,10 +511,11 @@ bool CDIB::PresentPicture(const uint32_t* pixels, int32_t pitchBytes) {
     return true;
   }
   if (!DeviceReadyForFrame()) return false;
-  if (device_->SetRenderTarget(nullptr) != D3D_OK || device_->BeginScene() != D3D_OK) return true;
+  // A picture the device did not take is not shown: the caller hears so.
+  if (device_->SetRenderTarget(nullptr) != D3D_OK || device_->BeginScene() != D3D_OK) return false;
   for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
     std::memcpy(device_->TargetRow(y), row(y), static_cast<size_t>(SCREEN_WIDTH) * 4);
-  if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return true;
+  if (device_->EndScene() != D3D_OK || device_->Present() != D3D_OK) return false;
   PresentFrameToWindow();
   CaptureFrame();
   return true;

@@ -5,16 +5,18 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
-#include <QDBusUnixFileDescriptor>
 #include <QString>
-#include <QThreadPool>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/login_inhibit.h"
 
 namespace {
 // The address the bus libraries read as "no bus" (GLib by name, libdbus as an
@@ -84,52 +86,50 @@ void ReleaseScreenSaver() {
 bool ScreenSaverInhibited() { return g_inhibited; }
 
 namespace {
-const char* const kLoginService = "org.freedesktop.login1";
-const char* const kLoginPath = "/org/freedesktop/login1";
-const char* const kLoginInterface = "org.freedesktop.login1.Manager";
-
 // The lock is the descriptor the login manager hands out: held while open.
-// The request runs on a pool thread from start to end (connecting to the system
-// bus takes milliseconds that start-up should not spend), so nothing depends on
-// which event loop the game's thread happens to be running; the three values
-// below are shared with it.
+// The request runs on a thread of its own from start to end (connecting to the
+// system bus takes milliseconds that start-up should not spend) and gives up
+// at its deadline; the end of the program never waits for it. What it shares
+// with the game's thread is below; nothing there needs tearing down, so a
+// request still out as the program ends can finish at any moment.
+constexpr int kSleepLockMs = 10000;
 std::mutex g_sleepMutex;
-QDBusUnixFileDescriptor g_sleepLock;
+int g_sleepLock = -1;
 bool g_sleepWanted = false;
 bool g_sleepAsking = false;
 
-QDBusUnixFileDescriptor AskForSleepLock(const QString& who, const QString& why) {
-  QDBusConnection bus = QDBusConnection::systemBus();
-  if (!bus.isConnected()) return {};
-  QDBusMessage m = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface, "Inhibit");
-  m << QStringLiteral("sleep") << who << why << QStringLiteral("block");
-  QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(m, QDBus::Block, 5000);
-  // No login manager, or it refused: nothing to hold.
-  return reply.isValid() ? reply.value() : QDBusUnixFileDescriptor();
+void AskForSleepLock(const std::string& who, const std::string& why) {
+  const int lock = AskLoginManagerForLock("sleep", who, why, "block", kSleepLockMs);
+  std::lock_guard<std::mutex> hold(g_sleepMutex);
+  g_sleepAsking = false;
+  // Given back meanwhile, or no answer: nothing is held.
+  if (g_sleepWanted && g_sleepLock < 0)
+    g_sleepLock = lock;
+  else if (lock >= 0)
+    close(lock);
 }
 }  // namespace
 
 void BlockSleep(const char* whoUtf8, const char* whyUtf8) {
   std::lock_guard<std::mutex> hold(g_sleepMutex);
   g_sleepWanted = true;
-  if (g_sleepLock.isValid() || g_sleepAsking || !QCoreApplication::instance()) return;
+  if (g_sleepLock >= 0 || g_sleepAsking) return;
   g_sleepAsking = true;
-  QThreadPool::globalInstance()->start([who = QString::fromUtf8(whoUtf8), why = QString::fromUtf8(whyUtf8)] {
-    QDBusUnixFileDescriptor lock = AskForSleepLock(who, why);
-    std::lock_guard<std::mutex> hold(g_sleepMutex);
-    g_sleepAsking = false;
-    // Given back meanwhile: the descriptor closes as `lock` goes.
-    if (g_sleepWanted) g_sleepLock = lock;
-  });
+  try {
+    std::thread(AskForSleepLock, std::string(whoUtf8), std::string(whyUtf8)).detach();
+  } catch (const std::system_error&) {
+    g_sleepAsking = false;  // no thread to be had: nothing is held
+  }
 }
 
 void AllowSleep() {
   std::lock_guard<std::mutex> hold(g_sleepMutex);
   g_sleepWanted = false;
-  g_sleepLock = QDBusUnixFileDescriptor();
+  if (g_sleepLock >= 0) close(g_sleepLock);
+  g_sleepLock = -1;
 }
 
 bool SleepBlocked() {
   std::lock_guard<std::mutex> hold(g_sleepMutex);
-  return g_sleepLock.isValid();
+  return g_sleepLock >= 0;
 }

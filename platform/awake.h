@@ -20,7 +20,8 @@ bool ScreenSaverInhibited();
 // login manager (org.freedesktop.login1) on the system bus. The login manager
 // refuses a suspension itself and does not ask the program, so there is no
 // moment to tell the player; `whyUtf8` is what it shows to whoever asked.
-// Returns at once; where no bus or no login manager answers, nothing is done.
+// Returns at once; where no bus or no login manager answers (within ten
+// seconds), nothing is done. The end of the program never waits for the request.
 void BlockSleep(const char* whoUtf8, const char* whyUtf8);
 // Gives the lock back (also one still being asked for).
 void AllowSleep();

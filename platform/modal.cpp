@@ -15,8 +15,10 @@
 
 namespace {
 bool g_ended = false;
-// A window of ours closed while the program was in front.
-bool g_handBack = false;
+// Runs from the moment a window of ours closed while the program was in
+// front until the window below it has the activation back; the hand-back is
+// waited for that long at most.
+QElapsedTimer g_handBack;
 constexpr int kFocusBackMs = 500;
 
 bool IsModalWindow(const QWidget* w) {
@@ -55,16 +57,27 @@ void ActivateBelow() {
   if (QWidget* below = WindowToActivate()) below->activateWindow();
 }
 
+// A hand-back is over once a window of ours is in front again, or once it has
+// had its time: a later window that ends while another program is in front
+// does not wait for it.
+bool HandBackPending() {
+  if (g_handBack.isValid() && g_handBack.elapsed() < kFocusBackMs && WindowToActivate()) return true;
+  g_handBack.invalidate();
+  return false;
+}
+
 class ModalWatch : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
+    if (e->type() != QEvent::Show && e->type() != QEvent::Hide && e->type() != QEvent::WindowActivate) return false;
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || !w->isWindow()) return false;
-    if (e->type() == QEvent::Show) {
+    if (e->type() == QEvent::WindowActivate) {
+      g_handBack.invalidate();
+    } else if (e->type() == QEvent::Show) {
       if (!IsModalWindow(w)) return false;
       Log(w);
       // Queued: the window's own loop starts after it is shown.
@@ -72,7 +85,7 @@ class ModalWatch : public QObject {
     } else if (TakesActivation(w) && QGuiApplication::applicationState() == Qt::ApplicationActive) {
       // Queued: the window leaves the modal stack and gives up the activation
       // after this event.
-      g_handBack = true;
+      g_handBack.start();
       QMetaObject::invokeMethod(qApp, ActivateBelow, Qt::QueuedConnection);
     }
     return false;
@@ -100,12 +113,9 @@ void WatchModalWindows() {
 
 void GiveFocusBack() {
   // After the session has ended the program only winds down.
-  if (!g_handBack || g_ended) return;
-  g_handBack = false;
+  if (g_ended) return;
   // The hand-back queued as the window hid runs among these events.
-  QElapsedTimer waited;
-  waited.start();
-  while (WindowToActivate() && waited.elapsed() < kFocusBackMs) {
+  while (HandBackPending()) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(5);
   }

@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <map>
 
 namespace {
@@ -14,21 +12,9 @@ struct Loaded {
   const void* entry = nullptr;
   std::string error;
 };
-
-std::string RealProgramFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string file(buf, size_t(n));
-  const size_t slash = file.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "/" : file.substr(0, slash);
-}
 }  // namespace
 
-const std::string& ModuleFolder() {
-  if (g_moduleFolder.empty()) g_moduleFolder = RealProgramFolder();
-  return g_moduleFolder;
-}
+const std::string& ModuleFolder() { return g_moduleFolder; }
 
 void SetModuleFolder(const std::string& folder) { g_moduleFolder = folder; }
 
@@ -40,8 +26,9 @@ const void* ModuleEntry(const char* fileName, const char* entry, uint32_t abi, s
   if (fresh) {
     // A path with a slash is never searched for: only this file is opened. The
     // module stays for the run; its libraries may keep threads of their own.
-    if (ModuleFolder().empty()) {
-      m.error = std::string("The program's folder is not known: ") + fileName;
+    if (ModuleFolder().empty() || ModuleFolder()[0] != '/') {
+      // A relative folder would be the game's own.
+      m.error = std::string("The module folder is not known: ") + fileName;
     } else if (access(path.c_str(), F_OK) != 0) {
       m.error = "No such module: " + path;
     } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {

@@ -1,15 +1,16 @@
 // Parts of the program that only some games use (the movie decoder, the MIDI
-// synthesiser) live in modules beside the program file, opened on first use, so
-// a game that never plays a movie never maps their libraries.
+// synthesiser) live in modules, opened on first use, so a game that never plays
+// a movie never maps their libraries.
 #pragma once
 #include <cstdint>
 #include <string>
 
-// The folder the modules are looked for in: that of the real program file, links
-// followed. A game folder that holds a link to the program cannot plant a
-// module, and neither can the current folder or the library search path.
+// The folder the modules are looked for in: the one the program was built for
+// (the build folder, or the installation's), which its entry names. Opening a
+// module runs its code: neither a game folder (which may hold a copy of the
+// program), the current folder nor the library search path can plant one.
 const std::string& ModuleFolder();
-// Tests, whose program is not the game's, name the folder themselves.
+// An absolute path; nothing is opened before it is set. Tests name their own.
 void SetModuleFolder(const std::string& folder);
 
 // Opens the module file `fileName` in ModuleFolder() once and for the rest of

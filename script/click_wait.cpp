@@ -116,6 +116,9 @@ int CScript::WaitClick(int skipAllowed, int endsPage) {
       }
       if (!GameActive()) {
         SleepMs(100);
+        // One of the game's own windows in front (the keyboard help, the flag
+        // viewer) holds the wait as a box does: the mark stays where it is.
+        if (MainForm && MainForm->ApplicationActive()) continue;
         VoiceAdvance = 0;
         ResetReturnCursor(w);
         continue;

@@ -97,6 +97,20 @@ TEST_P(DisplayDevice, SceneRenderReturnsWhenTheDeviceNeedsAReset) {
   EXPECT_EQ(Dev()->TestCooperativeLevel(), D3D_OK);
 }
 
+// A picture the device fails to present (lost as it is drawn) is reported as
+// not shown and reaches no window; after the reset the next one shows.
+TEST_P(DisplayDevice, APictureThatFailsToPresentIsNotReportedShown) {
+  std::vector<uint32_t> white(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFFFFFFFFu);
+  const int presented = display_test::g_presented;
+  Dev()->ForceLoss(0, 1);
+  EXPECT_FALSE(Display->PresentPicture(white.data()));
+  EXPECT_EQ(display_test::g_presented, presented);
+  EXPECT_FALSE(Display->PresentPicture(white.data()));  // the reset, nothing drawn
+  EXPECT_TRUE(Display->PresentPicture(white.data()));
+  EXPECT_EQ(display_test::g_presented, presented + 1);
+  EXPECT_EQ(Rgb(5, 5), 0xFFFFFFu);
+}
+
 struct SnapshotSlots {
   static int32_t Object(int32_t slot) {
     static const int32_t kObjects[8] = {0, 10, 12, 14, 16, 18, 2, 4};

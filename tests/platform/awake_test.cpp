@@ -27,6 +27,7 @@
 #include "fixtures/private_bus.h"
 #include "fixtures/qt_app.h"
 #include "platform/awake.h"
+#include "platform/login_inhibit.h"
 
 namespace {
 // The desktop's side: counts the calls and hands out cookie 77.
@@ -153,6 +154,52 @@ TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
   SpinEvents(300);
   EXPECT_FALSE(SleepBlocked());
   EXPECT_TRUE(login.locks[1].Released());
+}
+
+// The lock is asked for on a connection with a deadline of its own: a bus that
+// takes the connection and never answers, or breaks the protocol, or is not
+// there, gives no lock, and never later than the deadline.
+TEST(SleepLock, ABusThatStallsOrBreaksTheProtocolGivesNoLockInTime) {
+  const std::string accepted = "OK 0123456789abcdef0123456789abcdef\r\nAGREE_UNIX_FD\r\n";
+  // A reply (type 2) to the lock's call (serial 2) whose body would be 1 GB.
+  const std::string huge = std::string("l\x02\x00\x01", 4) + std::string("\x00\x00\x00\x40", 4) +
+                           std::string("\x01\x00\x00\x00", 4) + std::string(4, '\0');
+  struct Case {
+    const char* name;
+    std::string greeting;
+    bool stalls;           // it is given up at the deadline, not before
+  } cases[] = {
+      {"silent", "", true},
+      {"authentication refused", "REJECTED EXTERNAL\r\n", false},
+      {"no descriptors", "OK 0123456789abcdef0123456789abcdef\r\nERROR\r\n", false},
+      {"a line without end", std::string(4096, 'O'), false},
+      {"accepted, then silent", accepted, true},
+      {"a message too long", accepted + huge, false},
+      {"not a message", accepted + std::string(64, 'x'), false},
+  };
+  const char* old = getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string kept = old ? old : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentBus bus(c.greeting);
+    ASSERT_FALSE(bus.Address().empty());
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(AskLoginManagerForLock("sleep", "kaleno", "test", "block", 600), -1);
+    EXPECT_LT(t.elapsed(), c.stalls ? 1500 : 300);
+    if (c.stalls) {
+      EXPECT_GE(t.elapsed(), 550);
+    }
+    EXPECT_EQ(bus.Connections(), 1);
+  }
+  // No bus at the first address: the next one is tried.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus;unix:abstract=kaleno-no-such-bus", 1);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(AskLoginManagerForLock("sleep", "kaleno", "test", "block", 600), -1);
+  EXPECT_LT(t.elapsed(), 100);
+  old ? setenv("DBUS_SYSTEM_BUS_ADDRESS", kept.c_str(), 1) : unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 // Without a session bus the program marks it absent, so that nothing forks to

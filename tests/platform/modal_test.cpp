@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QWidget>
 #include <qpa/qwindowsysteminterface.h>
@@ -84,4 +85,25 @@ TEST(OwnWindows, NothingIsTakenFromAnotherProgramInFront) {
   Settle();
   EXPECT_FALSE(w.main.isActiveWindow());
   EXPECT_EQ(QApplication::activeWindow(), nullptr);
+}
+
+// The hand-back of a closed window is over once the window below is in front:
+// a box that ends later, while another program is in front, does not wait for
+// it with the player's input shut out.
+TEST(OwnWindows, AHandBackThatHappenedIsNotWaitedForAgain) {
+  Windows w;
+  w.modeless.show();
+  Settle();
+  w.modeless.close();
+  Settle();
+  ASSERT_TRUE(w.main.isActiveWindow());
+  // Another program comes in front.
+  QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr);
+  ApplicationState(Qt::ApplicationInactive);
+  ASSERT_FALSE(w.main.isActiveWindow());
+  QElapsedTimer waited;
+  waited.start();
+  GiveFocusBack();
+  EXPECT_LT(waited.elapsed(), 200);
+  EXPECT_FALSE(w.main.isActiveWindow());
 }

@@ -94,12 +94,14 @@ TEST(ModalRun, AfterAModelessWindowClosesTheNextStatementRuns) {
 
 // The click wait takes a main window without the activation for one the player
 // left, and puts its mark back at the line's end when the game is in front
-// again. Closing one of the game's own windows at a click wait must not look
-// like that: the mark stays at the window's lower right, where the test game
-// puts it.
+// again. One of the game's own windows at a click wait must not look like
+// that, whether a modal one or the keyboard help or the flag viewer, beside
+// which the game waits: after it the mark stays at the window's lower right,
+// where the test game puts it.
 struct MarkCase {
   const char* name;
   const char* openAndClose;  // input events, 1.5 s apart, after the first screenshot
+  bool gdi = false;          // kaleno_gdi
 };
 void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 class MarkAfterWindow : public ::testing::TestWithParam<MarkCase> {};
@@ -118,7 +120,7 @@ TEST_P(MarkAfterWindow, TheClickWaitMarkStaysWhereItWas) {
     keys = comma == std::string::npos ? "" : keys.substr(comma + 1);
   }
   input += std::to_string(t + 500) + ":key@S";
-  const int pid = g.Start({"OpenDebugMode"}, "", false, {"KALENO_INPUT=" + input, "KALENO_BOX_LOG="});
+  const int pid = g.Start({"OpenDebugMode"}, "", c.gdi, {"KALENO_INPUT=" + input, "KALENO_BOX_LOG="});
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (Screenshots(g.Path()).size() < 2 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -135,5 +137,10 @@ TEST_P(MarkAfterWindow, TheClickWaitMarkStaysWhereItWas) {
 INSTANTIATE_TEST_SUITE_P(GamesOwnWindows, MarkAfterWindow,
                          ::testing::Values(MarkCase{"QuitQuestion", "key@X,key@Escape"},
                                            MarkCase{"JumpDialog", "key@J,key@Escape"},
-                                           MarkCase{"DebugWindow", "key@D,key@Escape"}),
+                                           MarkCase{"DebugWindow", "key@D,key@Escape"},
+                                           // The modeless ones: the game waits beside them.
+                                           MarkCase{"KeyboardHelp", "rclick@512:300,key@K,key@Escape"},
+                                           MarkCase{"KeyboardHelpGdi", "rclick@512:300,key@K,key@Escape", true},
+                                           MarkCase{"FlagViewer", "key@F,click@BtOk"},
+                                           MarkCase{"FlagViewerGdi", "key@F,click@BtOk", true}),
                          [](const auto& info) { return std::string(info.param.name); });

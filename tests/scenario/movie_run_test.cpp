@@ -40,8 +40,8 @@ TEST(MovieRun, TheMovieIsCapturedAndABrokenOneIsReported) {
   g.Write("broken.mpg", noise);
   g.Write("song.mid", OneNoteMidi());
   g.Write("kaleno.ini", "[Movie]\r\nPlay=2\r\n");
-  // The program is a link: its modules are those beside the real program file,
-  // never files of these names that the game folder holds.
+  // The modules are those of the build, never files of these names that the
+  // game folder holds.
   g.Write("kaleno_video.so", "planted");
   g.Write("kaleno_midi.so", "planted");
   g.Write("scr/_Open.scr",
@@ -113,11 +113,9 @@ TEST(MovieRun, TheMoviePlaysOnUnderTheMenu) {
 // movies and MIDI music: each is reported once, and the script runs to its end.
 TEST(MovieRun, WithoutTheModulesTheGameGoesOnToldOnce) {
   GameFolder g("movie-no-modules");
-  // The program file itself in the game folder, no module beside it.
+  // A program built for a module folder that holds none.
   std::filesystem::remove(g.Path() + "/kaleno");
-  std::error_code ec;
-  std::filesystem::create_hard_link(KALENO_BIN, g.Path() + "/kaleno", ec);
-  if (ec) std::filesystem::copy_file(KALENO_BIN, g.Path() + "/kaleno");
+  std::filesystem::create_symlink(KALENO_WITHOUT_MODULES_BIN, g.Path() + "/kaleno");
   std::string error;
   ASSERT_TRUE(WriteMpegMovie(g.Path() + "/clip.mpg", FlatColourMovie({0xFF0000}, 25), &error)) << error;
   g.Write("song.mid", OneNoteMidi());

@@ -41,6 +41,29 @@ TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
   }
 }
 
+// Started with SIGHUP ignored (nohup), the program keeps running when the
+// terminal goes, and SIGTERM still ends it as a quit does.
+TEST(SessionEnd, AHangUpIgnoredFromTheStartStaysIgnored) {
+  GameFolder g("session-nohup");
+  g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(32, 32, 0xFFFFFFFF)}, false)));
+  g.Write("scr/_Open.scr", "N\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n"
+                           "vo \"\"\r\n" + Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
+  // The ignore goes with the fork and through the exec, as nohup's does.
+  struct sigaction ignore {}, kept {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &kept);
+  const int pid = g.Start({"OpenDebugMode"});
+  sigaction(SIGHUP, &kept, nullptr);
+  ASSERT_TRUE(g.WaitForFile("Save000.dat"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(g.Exists("SaveXXX.dat")) << "the hang-up ended the session";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 3000), 0);
+  EXPECT_TRUE(g.Exists("SaveXXX.dat"));
+}
+
 // A script that ends the program (here a missing label) ends it without the quit
 // question, but the read registry and the settings are kept as a quit keeps them.
 TEST(SessionEnd, AScriptThatEndsTheProgramKeepsTheReadMarksAndSettings) {

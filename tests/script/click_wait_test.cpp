@@ -81,6 +81,43 @@ TEST_F(ClickWait, TheReturnCursorFollowsTheTextOrStandsAtItsPlace) {
   }
 }
 
+// Another program in front sets the mark back (hidden at its place, then after
+// the text when the game is in front again); one of the game's own windows in
+// front (the keyboard help, the flag viewer) holds the wait as a box does and
+// the mark stays where it stood.
+TEST_F(ClickWait, TheMarkGoesBackAfterAnotherProgramNotAfterOneOfTheGamesWindows) {
+  static bool mainActive, applicationActive;
+  TMainFormState form;
+  MainForm = &form;
+  const THost oldHost = Host;
+  Host.IsActiveWindow = [] { return mainActive; };
+  Host.ApplicationActive = [] { return applicationActive; };
+  VoiceAutoClick = 1;  // the mark stands at its place from the start
+  MessageRetPosi = 0;
+  for (bool ownWindow : {true, false}) {
+    SCOPED_TRACE(ownWindow ? "one of the game's windows" : "another program");
+    mainActive = applicationActive = true;
+    int x = 0, y = 0;
+    bool shown = false;
+    At(300, [&] { x = S(79).X(), y = S(79).Y(), shown = S(79).IsVisible(); });
+    At(400, [&] { mainActive = false, applicationActive = ownWindow; });
+    At(1400, [] { mainActive = applicationActive = true; });
+    At(1800, [&] { x = S(79).X(), y = S(79).Y(), shown = shown && S(79).IsVisible(); });
+    ClickAt(2000);
+    RunWait("ret");
+    EXPECT_TRUE(shown);
+    if (ownWindow) {
+      EXPECT_EQ(x, 12 + 961);
+      EXPECT_EQ(y, 420 + 137);
+    } else {
+      EXPECT_EQ(x, 12 + 40);
+      EXPECT_EQ(y, 420 + 20 + 36);
+    }
+  }
+  MainForm = nullptr;
+  Host = oldHost;
+}
+
 TEST_F(ClickWait, AutomaticPlayGoesOnAfterItsTimings) {
   struct Case {
     int32_t waitPre, wait;

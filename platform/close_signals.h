@@ -1,0 +1,16 @@
+// SIGTERM, SIGINT and SIGHUP end the session (a logout, a service manager,
+// Ctrl+C). Their handler only marks a pipe that the event loop watches; the
+// loop then ends the session as a confirmed quit would, keeping the player's
+// files.
+#pragma once
+
+// Catches the three signals, except one that is ignored as the program starts
+// (nohup, a job in the background): that one stays ignored. Returns the
+// descriptor that turns readable when one arrives, or -1 when none could be
+// made (the signals then keep their standard action).
+int CatchCloseSignals();
+// Empties that descriptor; the caller then ends the session.
+void TakeCloseSignals();
+// The event loop has ended and nothing reads the descriptor any more: from now
+// on a signal ends the program at once, as it would without the handler.
+void StopWatchingCloseSignals();
