@@ -120,6 +120,7 @@ void ReleaseAllChannels() {
 
 TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
   if (gdiBuild) GdiRequested = 1;
+  if (gdiBuild) programName_ = "kaleno_gdi";
   DebugMode = 0;
   // Whole words, case-sensitive, later words win; an empty word ends the scan.
   for (int i = 1; i < argc && argv[i] && argv[i][0]; ++i) {
@@ -158,7 +159,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
   // A reader in automatic play touches nothing: the screen saver is held off
   // for the life of the program (where the desktop offers that).
-  InhibitScreenSaver("kaleno", "ゲームの画面を表示中");
+  InhibitScreenSaver(programName_, "ゲームの画面を表示中");
   const QIcon icon = MakeAppIcon();
   QApplication::setWindowIcon(icon);
   Window->setWindowIcon(icon);
@@ -336,13 +337,13 @@ void TMainForm::SaveQuitFiles(bool report) {
   if (report) {
     SaveSettings();
   } else if (!SaveSettingsFile(Display ? Display->IsWindowed() : true)) {
-    fprintf(stderr, "kaleno: the settings file could not be written\n");
+    fprintf(stderr, "%s: the settings file could not be written\n", programName_);
   }
   if (!ReadList.Save("SaveXXX.dat")) {
     if (report)
       ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
     else
-      fprintf(stderr, "kaleno: SaveXXX.dat could not be written\n");
+      fprintf(stderr, "%s: SaveXXX.dat could not be written\n", programName_);
   }
 }
 
