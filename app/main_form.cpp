@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,10 +15,12 @@
 #include "app/main_window.h"
 #include "dialogs/forms.h"
 #include "files/arc_file.h"
+#include "files/ascii_case.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
 #include "graphics/sprite.h"
+#include "platform/atomic_file.h"
 #include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
@@ -25,6 +28,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
+#include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
 #include "script/message.h"
@@ -37,6 +41,21 @@
 #include "sound/vorbis.h"
 
 namespace {
+// A cursor file is a few kilobytes; anything far larger is no cursor.
+constexpr size_t kMaxCursorFile = 16u << 20;
+
+// The files written whole through a temporary file: save slots, the read
+// registry and this program's settings.
+bool KeptForThePlayer(std::string_view name) {
+  if (name == SettingsFileName()) return true;
+  // "Save%03d.dat" and "SaveXXX.dat", in any letter case.
+  std::string n(name);
+  for (char& c : n) c = FoldAsciiLetter(c);
+  if (n.size() != 11 || n.compare(0, 4, "SAVE") != 0 || n.compare(7, 4, ".DAT") != 0) return false;
+  const std::string_view number = std::string_view(n).substr(4, 3);
+  return number == "XXX" || std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The form whose window answers the engine's requests (settings/host.h).
 TMainForm* g_hostForm = nullptr;
 
@@ -207,6 +226,8 @@ void TMainForm::InitializeGame() {
     StopStartup(SJ("フォルダが変更できません"), false);
     return;
   }
+  // A save killed before its rename leaves its temporary file behind.
+  RemoveStaleTemporaryFiles(ProgramFolder(), KeptForThePlayer);
   Display = new CDIB;
   if (!Display->Init(Window, GdiRequested != 0)) {
     Terminating = 1;
@@ -392,8 +413,12 @@ void TMainForm::BuildMessageFonts() {
 
 void TMainForm::SetCustomCursor(const char* fileName) {
   // A file Qt cannot read (an animated ".ani", a missing file) leaves the arrow.
+  // Read by us, so that a named pipe of that name cannot hold the program.
   QPixmap picture;
-  if (fileName && *fileName) picture.load(QString::fromStdString(ResolvePath(fileName)));
+  std::string bytes;
+  if (fileName && *fileName && ReadRegularFile(ResolvePath(fileName), &bytes, kMaxCursorFile) &&
+      bytes.size() <= kMaxCursorFile)
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
   if (picture.isNull())
     Window->unsetCursor();
   else
