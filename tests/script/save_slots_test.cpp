@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -320,9 +321,15 @@ TEST_F(SaveSlots, ARecordAtTheEndsOfItsRangesLoadsAndRebuilds) {
     SCOPED_TRACE(v);
     auto rec = std::make_unique<tagSAVE_DATA>();
     std::memcpy(static_cast<void*>(rec.get()), good.data(), sizeof *rec);
-    for (tagWINDOW_DEF* w : {&rec->ActiveWindow, &rec->MessageWindowDef, &rec->NamePlateDef, &rec->NovelWindowDef})
-      for (int32_t& g : w->Geometry) g = v;
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) rec->SlotX[slot] = rec->SlotY[slot] = v;
+    // The record is packed: its numbers are written through their offsets.
+    char* bytes = reinterpret_cast<char*>(rec.get());
+    for (size_t w : {offsetof(tagSAVE_DATA, ActiveWindow), offsetof(tagSAVE_DATA, MessageWindowDef),
+                     offsetof(tagSAVE_DATA, NamePlateDef), offsetof(tagSAVE_DATA, NovelWindowDef)})
+      for (size_t i = 0; i < 10; ++i) std::memcpy(bytes + w + offsetof(tagWINDOW_DEF, Geometry) + 4 * i, &v, 4);
+    for (size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+      std::memcpy(bytes + offsetof(tagSAVE_DATA, SlotX) + 4 * slot, &v, 4);
+      std::memcpy(bytes + offsetof(tagSAVE_DATA, SlotY) + 4 * slot, &v, 4);
+    }
     rec->ScreenPan = v < 0 ? INT16_MIN : INT16_MAX;
     rec->StampChecksum();
     Put("Save800.dat", std::string(reinterpret_cast<const char*>(rec.get()), sizeof *rec));
