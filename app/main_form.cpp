@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,10 +15,12 @@
 #include "app/main_window.h"
 #include "dialogs/forms.h"
 #include "files/arc_file.h"
+#include "files/ascii_case.h"
 #include "files/read_list.h"
 #include "graphics/dib.h"
 #include "graphics/pixels.h"
 #include "graphics/sprite.h"
+#include "platform/atomic_file.h"
 #include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
@@ -25,6 +28,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/qt_host.h"
+#include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "script/debug_flags.h"
 #include "script/message.h"
@@ -37,6 +41,21 @@
 #include "sound/vorbis.h"
 
 namespace {
+// A cursor file is a few kilobytes; anything far larger is no cursor.
+constexpr size_t kMaxCursorFile = 16u << 20;
+
+// The files written whole through a temporary file: save slots, the read
+// registry and this program's settings.
+bool KeptForThePlayer(std::string_view name) {
+  if (name == SettingsFileName()) return true;
+  // "Save%03d.dat" and "SaveXXX.dat", in any letter case.
+  std::string n(name);
+  for (char& c : n) c = FoldAsciiLetter(c);
+  if (n.size() != 11 || n.compare(0, 4, "SAVE") != 0 || n.compare(7, 4, ".DAT") != 0) return false;
+  const std::string_view number = std::string_view(n).substr(4, 3);
+  return number == "XXX" || std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The form whose window answers the engine's requests (settings/host.h).
 TMainForm* g_hostForm = nullptr;
 
@@ -120,6 +139,7 @@ void ReleaseAllChannels() {
 
 TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
   if (gdiBuild) GdiRequested = 1;
+  if (gdiBuild) programName_ = "kaleno_gdi";
   DebugMode = 0;
   // Whole words, case-sensitive, later words win; an empty word ends the scan.
   for (int i = 1; i < argc && argv[i] && argv[i][0]; ++i) {
@@ -158,7 +178,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
   // A reader in automatic play touches nothing: the screen saver is held off
   // for the life of the program (where the desktop offers that).
-  InhibitScreenSaver("kaleno", "ゲームの画面を表示中");
+  InhibitScreenSaver(programName_, "ゲームの画面を表示中");
   const QIcon icon = MakeAppIcon();
   QApplication::setWindowIcon(icon);
   Window->setWindowIcon(icon);
@@ -206,6 +226,8 @@ void TMainForm::InitializeGame() {
     StopStartup(SJ("フォルダが変更できません"), false);
     return;
   }
+  // A save killed before its rename leaves its temporary file behind.
+  RemoveStaleTemporaryFiles(ProgramFolder(), KeptForThePlayer);
   Display = new CDIB;
   if (!Display->Init(Window, GdiRequested != 0)) {
     Terminating = 1;
@@ -336,13 +358,13 @@ void TMainForm::SaveQuitFiles(bool report) {
   if (report) {
     SaveSettings();
   } else if (!SaveSettingsFile(Display ? Display->IsWindowed() : true)) {
-    fprintf(stderr, "kaleno: the settings file could not be written\n");
+    fprintf(stderr, "%s: the settings file could not be written\n", programName_);
   }
   if (!ReadList.Save("SaveXXX.dat")) {
     if (report)
       ShowVersionError(std::string(SJ("既読ファイルが保存できません\n")) + "SaveXXX.dat");
     else
-      fprintf(stderr, "kaleno: SaveXXX.dat could not be written\n");
+      fprintf(stderr, "%s: SaveXXX.dat could not be written\n", programName_);
   }
 }
 
@@ -391,8 +413,12 @@ void TMainForm::BuildMessageFonts() {
 
 void TMainForm::SetCustomCursor(const char* fileName) {
   // A file Qt cannot read (an animated ".ani", a missing file) leaves the arrow.
+  // Read by us, so that a named pipe of that name cannot hold the program.
   QPixmap picture;
-  if (fileName && *fileName) picture.load(QString::fromStdString(ResolvePath(fileName)));
+  std::string bytes;
+  if (fileName && *fileName && ReadRegularFile(ResolvePath(fileName), &bytes, kMaxCursorFile) &&
+      bytes.size() <= kMaxCursorFile)
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
   if (picture.isNull())
     Window->unsetCursor();
   else

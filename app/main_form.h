@@ -114,4 +114,6 @@ class TMainForm : public TMainFormState {
   void SaveQuitFiles(bool report);
   // Start-up is complete: the registry is loaded and the game runs.
   bool mainLoopStarted_ = false;
+  // The name the program gives itself in its messages.
+  const char* programName_ = "kaleno";
 };

@@ -6,11 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <fstream>
-#include <iterator>
 
 #include "dialogs/dialog_shell.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/sjis.h"
 
 THelpForm* HelpForm = nullptr;
@@ -19,10 +18,8 @@ namespace {
 // The program's path with its extension made ".hlp"; the file is CP932 text.
 QString ReadHelpText() {
   std::string path = ProgramFolder() + "/" + ProgramBaseName() + ".hlp";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return QString::fromUtf8("ファイルが無い");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return QString::fromUtf8("ファイルが無い");
+  std::string bytes;
+  if (!ReadRegularFile(path, &bytes)) return QString::fromUtf8("ファイルが無い");
   return QString::fromStdString(SjisToUtf8(bytes));
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 CFile::~CFile() { Close(); }
 
@@ -25,13 +26,9 @@ bool CFile::Open(const char* path, uint32_t access) {
     if (!PathInsideProgramFolder(p)) return false;
     flags = access == GENERIC_WRITE ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
   }
-  int fd = open(p.c_str(), flags | O_CLOEXEC, 0644);
+  // A named pipe or a device where a data file belongs is no file of ours.
+  int fd = OpenRegularFile(p.c_str(), flags);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return false;
-  }
   fd_ = fd;
   return true;
 }
@@ -148,6 +145,7 @@ bool CFile::Delete(const char* path) {
 }
 
 bool FileExists(const char* path) {
+  // Open looks before it opens: a named pipe is never opened.
   CFile f;
   return f.Open(path, GENERIC_READ);
 }

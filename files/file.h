@@ -14,7 +14,8 @@ class CFile {
 
   // GENERIC_READ: existing file, read only. GENERIC_WRITE: create or truncate.
   // Both together (or any other value): open or create for writing, used only to
-  // stamp times. Writing modes refuse paths outside the program folder.
+  // stamp times. Writing modes refuse paths outside the program folder. Only a
+  // regular file is opened, and the open never waits (a named pipe is refused).
   bool Open(const char* path, uint32_t access);
   int Close();
   uint32_t Read(void* buffer, uint32_t count);
@@ -32,5 +33,5 @@ class CFile {
   int fd_ = -1;
 };
 
-// True when the file can be opened for reading.
+// True when the regular file can be opened for reading.
 bool FileExists(const char* path);

@@ -1,9 +1,11 @@
 #include "platform/ini.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -46,6 +48,29 @@ bool KeyLine(std::string_view line, std::string_view* name, std::string_view* va
 }
 
 bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0xA0) || (c >= 0xC0 && c <= 0xFC); }
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+enum : uint8_t { kNoEnd, kLf, kCrLf };
+constexpr std::string_view kEnds[] = {"", "\n", "\r\n"};
+
+uint64_t FoldHash(std::string_view s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) {
+    if (c >= 'A' && c <= 'Z') c += 32;
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The first place (in file order) whose name folds equal to `name`, or kNone.
+template <class NameOf>
+size_t FirstNamed(const std::vector<std::pair<uint64_t, size_t>>& index, std::string_view name, NameOf nameOf) {
+  const uint64_t h = FoldHash(name);
+  for (auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(h, size_t{0}));
+       it != index.end() && it->first == h; ++it)
+    if (EqualsFold(nameOf(it->second), name)) return it->second;
+  return kNone;
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -96,70 +121,124 @@ bool ParseProfileInteger(std::string_view s, int32_t* value) {
 
 bool CIniFile::Load(const std::string& linuxPath) {
   Release();
-  FILE* f = fopen(linuxPath.c_str(), "rb");
-  if (!f) return errno == ENOENT;
   std::string bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  if (!ok) return false;
-  Parse(bytes);
+  if (!ReadRegularFile(linuxPath, &bytes)) return errno == ENOENT;
+  ParseText(std::move(bytes));
   return true;
 }
 
-void CIniFile::Parse(std::string_view bytes) {
+void CIniFile::Parse(std::string_view bytes) { ParseText(std::string(bytes)); }
+
+void CIniFile::ParseText(std::string&& bytes) {
   Release();
+  text_ = std::move(bytes);
+  const std::string_view all(text_);
+  lines_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
   size_t i = 0;
-  while (i < bytes.size()) {
-    size_t nl = bytes.find('\n', i);
-    Line line;
+  while (i < all.size()) {
+    size_t nl = all.find('\n', i);
+    Line line{i, 0, 0, kNoEnd};
     if (nl == std::string_view::npos) {
-      line.text = bytes.substr(i);
-      i = bytes.size();
+      line.size = all.size() - i;
+      i = all.size();
     } else {
       size_t end = nl;
-      if (end > i && bytes[end - 1] == '\r') --end;
-      line.text = bytes.substr(i, end - i);
-      line.end = bytes.substr(end, nl + 1 - end);
+      if (end > i && all[end - 1] == '\r') --end;
+      line.size = end - i;
+      line.end = end < nl ? kCrLf : kLf;
       i = nl + 1;
     }
-    lines_.push_back(std::move(line));
-  }
-}
-
-void CIniFile::Release() { lines_.clear(); }
-
-bool CIniFile::FindSection(std::string_view section, Span* span) const {
-  section = Trim(section);
-  for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view name;
-    if (!HeaderName(lines_[i].text, &name) || !EqualsFold(name, section)) continue;
-    size_t end = i + 1;
-    while (end < lines_.size() && !HeaderName(lines_[end].text, &name)) ++end;
-    *span = {i, end};
-    return true;
+    if (HeaderName(TextOf(line), &name)) {
+      sectionNames_.emplace_back(FoldHash(name), headers_.size());
+      headers_.push_back(lines_.size());
+    }
+    lines_.push_back(line);
   }
-  return false;
+  std::sort(sectionNames_.begin(), sectionNames_.end());
 }
 
-size_t CIniFile::FindKey(const Span& span, std::string_view key) const {
-  key = Trim(key);
-  for (size_t i = span.header + 1; i < span.end; ++i) {
-    std::string_view name, value;
-    if (KeyLine(lines_[i].text, &name, &value) && EqualsFold(name, key)) return i;
+void CIniFile::Release() {
+  text_.clear();
+  written_.clear();
+  lines_.clear();
+  headers_.clear();
+  sectionNames_.clear();
+  sections_.clear();
+  byHeader_.clear();
+  addedSections_.clear();
+}
+
+CIniFile::Line CIniFile::Store(const std::string& text) {
+  Line l{written_.size(), 1, text.size(), kCrLf};
+  written_ += text;
+  return l;
+}
+
+CIniFile::Section* CIniFile::FindSection(std::string_view name) const {
+  name = Trim(name);
+  const size_t place = FirstNamed(sectionNames_, name, [&](size_t p) {
+    std::string_view n;
+    HeaderName(TextOf(lines_[headers_[p]]), &n);
+    return n;
+  });
+  if (place != kNone) {
+    if (auto it = byHeader_.find(place); it != byHeader_.end()) return it->second;
+    Section s;
+    s.header = headers_[place];
+    s.end = place + 1 < headers_.size() ? headers_[place + 1] : lines_.size();
+    // After the last non-blank line, so blank separators stay below added keys.
+    s.insertAt = s.header + 1;
+    for (size_t i = s.end; i > s.header + 1; --i) {
+      if (!Trim(TextOf(lines_[i - 1])).empty()) {
+        s.insertAt = i;
+        break;
+      }
+    }
+    Section* made = &sections_.emplace_back(std::move(s));
+    byHeader_.emplace(place, made);
+    return made;
   }
-  return std::string::npos;
+  for (Section* s : addedSections_) {
+    std::string_view n;
+    if (HeaderName(TextOf(s->added.front()), &n) && EqualsFold(n, name)) return s;
+  }
+  return nullptr;
+}
+
+const CIniFile::Line* CIniFile::FindKey(Section& s, std::string_view key) const {
+  key = Trim(key);
+  auto nameOf = [&](size_t i) {
+    std::string_view n, v;
+    KeyLine(TextOf(lines_[i]), &n, &v);
+    return n;
+  };
+  if (s.header != kNone) {
+    if (!s.keysIndexed) {
+      for (size_t i = s.header + 1; i < s.end; ++i) {
+        std::string_view n, v;
+        if (KeyLine(TextOf(lines_[i]), &n, &v)) s.keys.emplace_back(FoldHash(n), i);
+      }
+      std::sort(s.keys.begin(), s.keys.end());
+      s.keysIndexed = true;
+    }
+    const size_t at = FirstNamed(s.keys, key, nameOf);
+    if (at != kNone) return &lines_[at];
+  }
+  for (const Line& l : s.added) {
+    std::string_view n, v;
+    if (KeyLine(TextOf(l), &n, &v) && EqualsFold(n, key)) return &l;
+  }
+  return nullptr;
 }
 
 bool CIniFile::Find(const char* section, const char* key, std::string* value) const {
-  Span span;
-  if (!FindSection(section, &span)) return false;
-  size_t at = FindKey(span, key);
-  if (at == std::string::npos) return false;
+  Section* s = FindSection(section);
+  if (!s) return false;
+  const Line* at = FindKey(*s, key);
+  if (!at) return false;
   std::string_view name, v;
-  KeyLine(lines_[at].text, &name, &v);
+  KeyLine(TextOf(*at), &name, &v);
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
   *value = CutSjisText(v, INI_MAX_VALUE);
   return true;
@@ -180,33 +259,29 @@ bool CIniFile::ReadBool(const char* section, const char* key, bool def) const {
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void CIniFile::InsertLine(size_t at, std::string text) {
-  // A last line without its line end gets one before anything follows it.
-  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = "\r\n";
-  lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(at), Line{std::move(text), "\r\n"});
-}
-
 void CIniFile::WriteString(const char* section, const char* key, std::string_view value) {
-  std::string line = std::string(Trim(key)) + "=" + std::string(value);
-  Span span;
-  if (!FindSection(section, &span)) {
-    InsertLine(lines_.size(), "[" + std::string(Trim(section)) + "]");
-    InsertLine(lines_.size(), std::move(line));
+  const std::string line = std::string(Trim(key)) + "=" + std::string(value);
+  Section* s = FindSection(section);
+  if (!s) {
+    Section* made = &sections_.emplace_back();
+    made->header = made->end = made->insertAt = kNone;
+    made->added.push_back(Store("[" + std::string(Trim(section)) + "]"));
+    made->added.push_back(Store(line));
+    addedSections_.push_back(made);
     return;
   }
-  size_t at = FindKey(span, key);
-  if (at != std::string::npos) {
-    // Keep the key as the file spells it.
+  if (const Line* at = FindKey(*s, key)) {
+    // Keep the key as the file spells it, and the line's own end.
     std::string_view name, old;
-    KeyLine(lines_[at].text, &name, &old);
-    lines_[at].text = std::string(name) + "=" + std::string(value);
+    KeyLine(TextOf(*at), &name, &old);
+    const Line stored = Store(std::string(name) + "=" + std::string(value));
+    Line& l = const_cast<Line&>(*at);  // one of ours: lines_ or a section's added lines
+    l.at = stored.at;
+    l.written = 1;
+    l.size = stored.size;
     return;
   }
-  // After the section's last non-blank line, so blank separators stay below it.
-  size_t after = span.header + 1;
-  for (size_t i = span.header + 1; i < span.end; ++i)
-    if (!Trim(lines_[i].text).empty()) after = i + 1;
-  InsertLine(after, std::move(line));
+  s->added.push_back(Store(line));
 }
 
 void CIniFile::WriteInteger(const char* section, const char* key, int32_t value) {
@@ -219,10 +294,26 @@ void CIniFile::WriteBool(const char* section, const char* key, bool value) {
 
 std::string CIniFile::Text() const {
   std::string out;
-  for (auto& l : lines_) {
-    out += l.text;
-    out += l.end;
+  out.reserve(text_.size() + written_.size() + 2);
+  bool open = false;  // the last line out has no line end yet
+  auto put = [&](const Line& l) {
+    if (open) out += "\r\n";
+    out += TextOf(l);
+    out += kEnds[l.end];
+    open = l.end == kNoEnd;
+  };
+  std::vector<const Section*> grown;
+  for (const Section& s : sections_)
+    if (s.header != kNone && !s.added.empty()) grown.push_back(&s);
+  std::sort(grown.begin(), grown.end(), [](const Section* a, const Section* b) { return a->insertAt < b->insertAt; });
+  size_t next = 0;
+  for (const Section* s : grown) {
+    for (; next < s->insertAt; ++next) put(lines_[next]);
+    for (const Line& l : s->added) put(l);
   }
+  for (; next < lines_.size(); ++next) put(lines_[next]);
+  for (const Section* s : addedSections_)
+    for (const Line& l : s->added) put(l);
   return out;
 }
 

@@ -11,12 +11,18 @@
 // - a write replaces the key's line in place or adds the key at the end of its
 //   section, or adds the section at the end of the file; every other line keeps
 //   its bytes. Text is Shift-JIS (CP932); new lines end in CR LF.
+// The file is read once into an index of its sections and, as they are first
+// asked for, of their keys: a file of millions of keys the program does not
+// know costs one pass, not one per key.
 // Plain C++: no Qt, usable from any subsystem and from the fuzzer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 constexpr size_t INI_MAX_VALUE = 2047;
@@ -48,20 +54,45 @@ class CIniFile {
   bool Save(const std::string& linuxPath) const;
 
  private:
+  // A line of the file or one a write made; its text lies in `text_`, or in
+  // `written_` when a write made it.
   struct Line {
-    std::string text;  // without the line end
-    std::string end;   // "\r\n", "\n" or "" for a last line without one
+    uint64_t at : 63;
+    uint64_t written : 1;
+    uint64_t size : 62;
+    uint64_t end : 2;  // none, LF, CR LF
   };
-  struct Span {
-    size_t header;  // index of the section's header line
-    size_t end;     // one past its last line
+  // Folded names by hash, then by place: the first equal name in a hash's run
+  // is the name's first occurrence, the one that counts.
+  using NameIndex = std::vector<std::pair<uint64_t, size_t>>;
+  // A section the program has asked for: made on its first lookup.
+  struct Section {
+    size_t header = 0;         // line of "[name]"; npos for a section the writes added
+    size_t end = 0;            // one past its last line
+    size_t insertAt = 0;       // where added keys go: after its last non-blank line
+    bool keysIndexed = false;
+    NameIndex keys;            // its key lines
+    std::vector<Line> added;   // lines the writes added (an added section: its header first)
   };
-  bool FindSection(std::string_view section, Span* span) const;
-  // Index of the key's line inside the span, or npos.
-  size_t FindKey(const Span& span, std::string_view key) const;
-  void InsertLine(size_t at, std::string text);
 
-  std::vector<Line> lines_;
+  void ParseText(std::string&& bytes);
+  std::string_view TextOf(const Line& l) const {
+    return std::string_view(l.written ? written_ : text_).substr(l.at, l.size);
+  }
+  Line Store(const std::string& text);
+  Section* FindSection(std::string_view name) const;
+  const Line* FindKey(Section& s, std::string_view key) const;
+
+  std::string text_;              // the file's bytes
+  std::string written_;           // the texts the writes made
+  std::vector<Line> lines_;       // the file's lines, as read
+  std::vector<size_t> headers_;   // the lines that open sections, in file order
+  NameIndex sectionNames_;        // places in headers_
+  // A lookup cache: sections as asked for (stable addresses), by their place
+  // in headers_, and those the writes added, in the order they were added.
+  mutable std::deque<Section> sections_;
+  mutable std::unordered_map<size_t, Section*> byHeader_;
+  std::vector<Section*> addedSections_;
 };
 
 // Integer parse of a whole profile value (already trimmed and unquoted); false

@@ -1,7 +1,14 @@
 #include "platform/video.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/backends/video_backend.h"
 #include "platform/module.h"
+#include "platform/regular_file.h"
 
 namespace {
 const KalenoVideoBackend* Backend(std::string* error) {
@@ -27,6 +34,13 @@ bool VideoFile::Open(const std::string& path, int width, int height, int audioRa
   Close();
   const KalenoVideoBackend* b = Backend(error);
   if (!b) return false;
+  // The decoder would wait in its open for a named pipe's writer.
+  if (const int fd = OpenRegularFile(path.c_str(), O_RDONLY); fd >= 0) {
+    close(fd);
+  } else {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
   char why[512] = "";
   impl_->movie = b->open(path.c_str(), width, height, audioRate, why, sizeof why);
   if (!impl_->movie) {

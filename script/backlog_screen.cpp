@@ -350,7 +350,7 @@ bool CScript::RunBacklogScreen() {
     if (dim->Bitmap()) dim->Bitmap()->Fill(0xFF000000u, 0);
     dim->SetHasAlpha(true);
     dim->SetPos(0, 0);
-    dim->SetAlpha(std::clamp(255 - LogLumi, 0, 255));
+    dim->SetAlpha(255 - std::clamp(LogLumi, 0, 255));
     dim->Show(true);
   }
   InputPressedMask = InputHeldMask = 0;

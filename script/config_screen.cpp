@@ -110,15 +110,17 @@ int MarkPosition(int k) {
   }
 }
 
-// The knob place p (0..255) of a page-1 slider.
+// The knob place p (0..255) of a page-1 slider; a value from the settings file
+// may lie anywhere.
 int32_t SliderPlace(int k) {
+  auto turned = [](int32_t v) { return 255 - std::clamp(v, 0, 255); };
   switch (k) {
-    case 0: return 255 - MessageSpeed;
-    case 1: return WindowAlpha;
-    case 2: return 255 - MessageReadedLumi;
-    case 3: return 255 - MessageReadedLumi2;
-    case 4: return 255 - SkipWait;
-    default: return 255 - Skip2Wait;
+    case 0: return turned(MessageSpeed);
+    case 1: return std::clamp(WindowAlpha, 0, 255);
+    case 2: return turned(MessageReadedLumi);
+    case 3: return turned(MessageReadedLumi2);
+    case 4: return turned(SkipWait);
+    default: return turned(Skip2Wait);
   }
 }
 
@@ -206,7 +208,7 @@ void ActOnPage2(Item item) {
       char path[64];
       std::snprintf(path, sizeof path, "wav\\%s.wav", chara.Sample[0]);
       if (!voice->Load(path)) break;
-      voice->SetVolume(*chara.Volume * VolumeVoice / 256, true);
+      voice->SetVolume(std::clamp(*chara.Volume, 0, 256) * std::clamp(VolumeVoice, 0, 255) / 256, true);
       voice->Play(false);
       break;
     }
@@ -246,7 +248,7 @@ void SetSlider(Item item, int32_t p) {
     case Kind::CharaSlider: {
       int32_t& volume = *CharaVoices[item.index].Volume;
       volume = ConfigSliderValue(CONFIG_SLIDER_CHARA_VOLUME, p);
-      SetChannelVolume(CHANNEL_VOICE, volume * VolumeVoice / 256, false);
+      SetChannelVolume(CHANNEL_VOICE, volume * std::clamp(VolumeVoice, 0, 255) / 256, false);
       break;
     }
     default: break;

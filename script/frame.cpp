@@ -1,6 +1,7 @@
 // The frame pump and present as far as the interpreter needs them now: window
 // messages are dispatched and frames are paced; sound, pointer and drawing join
 // with the display and sound devices.
+#include <algorithm>
 #include <cstdio>
 
 #include "graphics/dib.h"
@@ -40,6 +41,12 @@ void UpdateChannel(int i, bool decode) {
   if (Channels[i]) Channels[i]->Update(decode);
 }
 
+// A level lowered under a voice to BgmDownRate tenths; both settings may hold
+// any int.
+int32_t LoweredLevel(int32_t level) {
+  return std::clamp(level, 0, 255) * std::clamp(BgmBgmDownRate, 0, 10) * 10 / 100;
+}
+
 // Sound while the program is in front: silenced effects come back, and music,
 // its second channel and the extra effect give way to a voice, then climb back.
 void BalanceChannels() {
@@ -54,9 +61,9 @@ void BalanceChannels() {
   if (AnyVoiceChannelPlays()) {
     if (VolumeSeXOn && seX) seX->SetVolume(0, true);
     if (BgmBgmDown && BgmBgmDownRate != 10) {
-      if (VolumeBgmOn && bgm && bgm->FadeStep() == 0) bgm->SetVolume(VolumeBgm * BgmBgmDownRate * 10 / 100, true);
+      if (VolumeBgmOn && bgm && bgm->FadeStep() == 0) bgm->SetVolume(LoweredLevel(VolumeBgm), true);
       if (VolumeSeOn && seBgm && seBgm->FadeStep() == 0)
-        seBgm->SetVolume(VolumeSe * BgmBgmDownRate * 10 / 100, true);
+        seBgm->SetVolume(LoweredLevel(VolumeSe), true);
     }
   } else {
     if (VolumeSeXOn && seX && seX->FadeStep() == 0 && !VolumeSexOff) seX->StepVolume(VolumeSeX, 3);

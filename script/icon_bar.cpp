@@ -1,6 +1,7 @@
 // The message window's icon bar and its input poll: hover with a button sound
 // and an explanation, icon clicks, keyboard shortcuts, hiding the window, the
 // slot requests and the window drag. Also the button-sound sets.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -150,7 +151,7 @@ int CScript::PollWindowInput(int inChoice) {
     for (int i = 0; i < kChoiceSpriteCount; ++i) ShowWindowSprite(SPRITE_CHOICE_FIRST + i, g_choiceVisible[i] != 0);
     if (Record)
       Record->Flags[FLAG_NOVEL_DIM] =
-          static_cast<uint8_t>(Record->Flags[FLAG_NOVEL_MODE] ? 255 - NovelNovelRate : 0);
+          static_cast<uint8_t>(Record->Flags[FLAG_NOVEL_MODE] ? 255 - std::clamp(NovelNovelRate, 0, 255) : 0);
     return 4;
   }
 

@@ -296,7 +296,7 @@ void CScript::ShowMessageWindow(int mode) {
   if (mode == 0) {
     ShowWindowSprite(SPRITE_TEXT_SURFACE, true);
     if (novel) {
-      target = std::clamp(255 - NovelNovelRate, 0, 255);
+      target = 255 - std::clamp(NovelNovelRate, 0, 255);
       if (dim == target) return;
     } else if (dim == 0) {
       return;
@@ -307,7 +307,7 @@ void CScript::ShowMessageWindow(int mode) {
   }
   if (FastForward || dim == target) return;
 
-  int step = (NovelNovelSpd + 1) * 4;
+  int step = (std::clamp(NovelNovelSpd, 0, 16) + 1) * 4;
   if (target < dim) step = -step;
   for (int i = 0; i < 255 && step != 0; ++i) {
     const int next = Record->Flags[FLAG_NOVEL_DIM] + step;

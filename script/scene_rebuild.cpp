@@ -134,7 +134,7 @@ void CScript::RedrawTextSurface(bool evenWhenEmpty) {
       surface->SetPos(0, g[1]);
     }
   }
-  TextX = g[0] + g[6];
+  TextX = GeometrySum(g[0], g[6]);
   TextY = g[7];
   IndentColumn = -1;
   if (!PageText || (!PageText[0] && !evenWhenEmpty)) return;

@@ -1,14 +1,15 @@
 #include "settings/chara_voice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/ascii_case.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #define CHARA_SETTINGS(i) &CharaVoiceOn[i], &CharaVoiceVolume[i]
 #define CHARA_UNUSED(i) {nullptr, CHARA_SETTINGS(i), {}, {}, nullptr, nullptr}
@@ -158,17 +159,15 @@ bool ParseCharaVoices(std::string_view text, int* badLine) {
 }
 
 CharaVoiceFileResult LoadCharaVoiceFile(int* badLine) {
-  std::ifstream in(ProgramFolderFile(CHARA_VOICE_FILE), std::ios::binary);
-  if (!in) {
+  std::string text;
+  const bool read = ReadRegularFile(ProgramFolderFile(CHARA_VOICE_FILE), &text, kMaxFileSize);
+  // A folder or a named pipe of that name is there but no table, as is a file
+  // too long to be a table of 20 lines.
+  if (!read && errno != EISDIR && errno != EINVAL && errno != EIO) {
     UseFallbackCharaVoices();
     return CharaVoiceFileResult::Missing;
   }
-  std::string text;
-  text.resize(kMaxFileSize + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  // A folder of that name, or a file too long to be a table of 20 lines.
-  if (in.bad() || text.size() > kMaxFileSize) {
+  if (!read || text.size() > kMaxFileSize) {
     if (badLine) *badLine = 0;
     UseFallbackCharaVoices();
     return CharaVoiceFileResult::Damaged;

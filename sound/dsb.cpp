@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "files/ascii_case.h"
@@ -196,18 +197,21 @@ bool CDSB::SetVolume(int level, bool remember) {
 
 void CDSB::StepVolume(int target, int percent) {
   if (volume_ == target) return;
-  int level = volume_ + std::max(target * percent / 100, 1);
-  SetVolume(std::min(level, target), true);
+  // Targets come from the settings file unclamped: any int must step safely.
+  const int64_t level = volume_ + std::max<int64_t>(int64_t{target} * percent / 100, 1);
+  SetVolume(static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(level, target), 0, 255)), true);
 }
 
+// Levels are 0..255; one from the settings file may be any int, and a fade
+// level of -1 would read as no fade.
 void CDSB::StartFade(int volume, int startLevel, int step) {
-  volume_ = volume;
-  fadeLevel_ = startLevel;
+  volume_ = std::clamp(volume, 0, 255);
+  fadeLevel_ = std::clamp(startLevel, 0, 255);
   fadeStep_ = step;
 }
 
 void CDSB::StartFadeOut(int startLevel, int step) {
-  fadeLevel_ = startLevel;
+  fadeLevel_ = std::clamp(startLevel, 0, 255);
   fadeStep_ = step;
   name_[0] = 0;
 }

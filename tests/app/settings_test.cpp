@@ -344,6 +344,39 @@ TEST_F(Settings, HandWrittenFilesFollowTheProfileRules) {
   EXPECT_EQ(Written("Mine", "Keep"), "me");
 }
 
+// What the program does not know is kept byte for byte: comments, blank lines,
+// sections and keys of others, a repeated key, LF line ends, odd spacing and a
+// last line without its end. Only the line of a changed value changes.
+TEST_F(Settings, WhatTheProgramDoesNotKnowSurvivesASaveByteForByte) {
+  std::string file = FileText(kFreshFile);
+  auto insertAfter = [&](const std::string& anchor, const std::string& bytes) {
+    const size_t at = file.find(anchor);
+    ASSERT_NE(at, std::string::npos) << anchor;
+    file.insert(at + anchor.size(), bytes);
+  };
+  insertAfter("[Display]\r\n", FileText("; 画面の設定\n"));
+  insertAfter("Page=0\r\n", "  Extra =  spaced value  \n\r\n");
+  insertAfter("[Volume]\r\n", "Master=7\n");
+  insertAfter("Bgm=100\r\n", "bgm=5\r\n; the first Bgm counts\r\n");
+  insertAfter("[Font]\r\n", FileText("名前=値\n"));
+  file = "; kaleno settings\r\n\r\nloose=before any section\r\n[Other Game]\r\nBgm=1\r\n\r\n" + file +
+         FileText("[ゲーム]\n鍵=値\n") + "[Tail]\r\nLast=1";
+  WriteAll(Ini(), file);
+
+  form_->LoadSettings();
+  EXPECT_EQ(VolumeBgm, 100);
+  ASSERT_TRUE(form_->SaveSettings());
+  EXPECT_EQ(ReadAll(Ini()), file) << "nothing changed, nothing moved";
+
+  VolumeBgm = 7;
+  ASSERT_TRUE(form_->SaveSettings());
+  std::string expected = file;
+  const size_t bgm = expected.find("[Volume]\r\nMaster=7\nBgm=100\r\n");
+  ASSERT_NE(bgm, std::string::npos);
+  expected.replace(expected.find("Bgm=100", bgm), 7, "Bgm=7");
+  EXPECT_EQ(ReadAll(Ini()), expected);
+}
+
 TEST_F(Settings, LongTextsAreCutToTheirBuffersOnACharacterBoundary) {
   std::string kana600;
   for (int i = 0; i < 600; ++i) kana600 += "あ";
@@ -379,10 +412,11 @@ TEST_F(Settings, TheCharacterTableDecidesHowManyVoiceKeysThereAre) {
 }
 
 // A settings file that cannot be written: one box, the old file whole, and a quit
-// confirmed with Yes still completes.
+// confirmed with Yes still completes. A named pipe in its place is neither read
+// (that would wait for a writer for good) nor written through.
 TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
-  enum Way { ReadOnlyFolder, FileSizeLimit, DirectoryInPlace };
-  for (Way way : {ReadOnlyFolder, FileSizeLimit, DirectoryInPlace}) {
+  enum Way { ReadOnlyFolder, FileSizeLimit, DirectoryInPlace, PipeInPlace };
+  for (Way way : {ReadOnlyFolder, FileSizeLimit, DirectoryInPlace, PipeInPlace}) {
     SCOPED_TRACE(way);
     TempDir dir("settings-fail");
     EnterAsProgramFolder(dir.Path());
@@ -402,8 +436,10 @@ TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
       rlimit small = oldLimit;
       small.rlim_cur = 64;
       setrlimit(RLIMIT_FSIZE, &small);
-    } else {
+    } else if (way == DirectoryInPlace) {
       fs::create_directory(ini);
+    } else {
+      ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
     }
 
     TMainForm form(1, KalenoArgv(), false);
@@ -434,6 +470,8 @@ TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
     for (size_t i = 2; i < boxes.size(); ++i) EXPECT_NE(boxes[i].text, boxes[1].text);
     if (way == DirectoryInPlace) {
       EXPECT_TRUE(fs::is_directory(ini));
+    } else if (way == PipeInPlace) {
+      EXPECT_TRUE(fs::is_fifo(ini));
     } else {
       EXPECT_EQ(ReadAll(ini), old);
     }
@@ -441,7 +479,7 @@ TEST_F(Settings, AFailedWriteIsReportedOnceAndTheQuitCompletes) {
     for (auto& e : fs::directory_iterator(dir.Path())) entries += e.path().filename() != "SaveXXX.dat";
     EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
     // The quit still keeps the read registry, where the folder lets it.
-    if (way == DirectoryInPlace) {
+    if (way == DirectoryInPlace || way == PipeInPlace) {
       EXPECT_TRUE(fs::exists(dir.Path() + "/SaveXXX.dat"));
     }
   }

@@ -2,6 +2,7 @@
 // voice and climb back after it; the extra effect channel falls silent.
 #include <QEventLoop>
 #include <QTimer>
+#include <climits>
 #include <functional>
 
 #include "script/sound_commands_support.h"
@@ -179,6 +180,42 @@ TEST_F(PumpLowersMusic, TheSoundRulesOfEachPass) {
   VolumeSexOff = 0;
   MainForm = nullptr;
   Host = oldHost;
+}
+
+// Levels and the lowering rate from a hand-edited settings file may be any int:
+// the pump's arithmetic holds them to their ranges (0..255, 0..10 tenths).
+TEST_F(PumpLowersMusic, SettingsAtTheEndsOfTheirRangeLowerAndRaiseSafely) {
+  OpenDevice();
+  WriteTone("music", 10.0, 0.5, true);
+  WriteTone("v_a0001", 5.0);
+  VolumeBgmOn = 1;
+  BgmBgmDown = 1;
+  SystemNoActive = 1;
+  struct Case {
+    int32_t bgm, rate;
+    int underVoice, after;  // the music's level with a voice, then one pass after it
+  } cases[] = {
+      {INT_MAX, INT_MAX, 255, 255}, {INT_MAX, 5, 127, 255},  {715827883, 2, 51, 255},
+      {100, INT_MAX, 100, 100},     {100, INT_MIN, 0, 3},    {INT_MIN, 5, 0, 0},
+      {-715827883, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bgm << " " << c.rate);
+    VolumeBgm = 100;
+    ASSERT_EQ(RunText("bgm1 music\r\n"), 1);
+    CDSB& bgm = Ch(CHANNEL_BGM);
+    VolumeBgm = c.bgm;
+    BgmBgmDownRate = c.rate;
+    ASSERT_EQ(RunText("vo v_a0001\r\n"), 1);
+    PumpSound();
+    EXPECT_EQ(bgm.GetVolume(), c.underVoice);
+    for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i) Ch(i).Release();
+    PumpSound();
+    EXPECT_EQ(bgm.GetVolume(), c.after);
+  }
+  VolumeBgm = 100;
+  BgmBgmDownRate = 2;
+  SystemNoActive = 0;
 }
 
 // The program's main loop is a posted call, and the frame timer may tick before

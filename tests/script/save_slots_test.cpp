@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -306,6 +308,40 @@ TEST_F(SaveSlots, RefusedLoadsLeaveTheGameAsItWas) {
   // A multi-voice list is a list, not a path with a drive.
   Put("Save800.dat", withAt(3454, std::string("v_a0001:v_b0002\0", 16)));
   EXPECT_EQ(script->LoadSaveSlot(800, 1), 1);
+}
+
+// A record holds whatever its file holds: window and name plate geometry, the
+// pictures' places and the screen pan at the ends of their ranges load, and
+// rebuild after a jump ahead, without overflow; the text starts where the
+// sums saturate, as a window statement's do.
+TEST_F(SaveSlots, ARecordAtTheEndsOfItsRangesLoadsAndRebuilds) {
+  MakeQuickSave();
+  const std::string good = File("Save800.dat");
+  for (int32_t v : {INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(v);
+    auto rec = std::make_unique<tagSAVE_DATA>();
+    std::memcpy(static_cast<void*>(rec.get()), good.data(), sizeof *rec);
+    // The record is packed: its numbers are written through their offsets.
+    char* bytes = reinterpret_cast<char*>(rec.get());
+    for (size_t w : {offsetof(tagSAVE_DATA, ActiveWindow), offsetof(tagSAVE_DATA, MessageWindowDef),
+                     offsetof(tagSAVE_DATA, NamePlateDef), offsetof(tagSAVE_DATA, NovelWindowDef)})
+      for (size_t i = 0; i < 10; ++i) std::memcpy(bytes + w + offsetof(tagWINDOW_DEF, Geometry) + 4 * i, &v, 4);
+    for (size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+      std::memcpy(bytes + offsetof(tagSAVE_DATA, SlotX) + 4 * slot, &v, 4);
+      std::memcpy(bytes + offsetof(tagSAVE_DATA, SlotY) + 4 * slot, &v, 4);
+    }
+    rec->ScreenPan = v < 0 ? INT16_MIN : INT16_MAX;
+    rec->StampChecksum();
+    Put("Save800.dat", std::string(reinterpret_cast<const char*>(rec.get()), sizeof *rec));
+    const int32_t textX = v < 0 ? -GEOMETRY_LIMIT : GEOMETRY_LIMIT;
+    ASSERT_EQ(script->LoadSaveSlot(800, 1), 1);
+    EXPECT_EQ(script->TextX, textX);
+    script->PresentFrame(1);
+    script->FastForward = 1;
+    script->RebuildSceneFromState();
+    EXPECT_EQ(script->TextX, textX);
+    script->PresentFrame(1);
+  }
 }
 
 TEST_F(SaveSlots, AFailedWriteSaysSoAndKeepsTheOldFile) {

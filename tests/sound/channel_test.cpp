@@ -1,4 +1,5 @@
 // The sound device, its channels, the volume table and the device list.
+#include <climits>
 #include <cmath>
 
 #include "platform/sjis.h"
@@ -183,6 +184,42 @@ TEST_F(ChannelTest, FadesStepPerUpdateAndAFadeOutEmptiesTheChannel) {
   ASSERT_TRUE(ch->Load("wav\\tone.wav"));
   EXPECT_EQ(ch->GetVolume(), 0);
   EXPECT_EQ(ch->FadeStep(), 0);
+}
+
+// Levels handed over from the settings file may be any int (the file is not
+// clamped when read): steps and fades stay within 0..255 and end as they should.
+TEST_F(ChannelTest, StepsAndFadesTakeAnyLevelASettingHolds) {
+  CDSB* ch = Channels[CHANNEL_BGM];
+  ASSERT_TRUE(ch->Load("wav\\tone.wav"));
+  struct Case {
+    int target, level;  // the level one step from 0 reaches
+  } steps[] = {{INT_MAX, 255}, {715827883, 255}, {100000000, 255}, {-715827883, 0}, {INT_MIN, 0}};
+  for (const Case& c : steps) {
+    ch->SetVolume(0, true);
+    ch->StepVolume(c.target, 3);
+    EXPECT_EQ(ch->GetVolume(), c.level) << c.target;
+    ch->StepVolume(c.target, 3);
+    EXPECT_EQ(ch->GetVolume(), c.level) << c.target;
+  }
+  // A fade-out from any start empties the channel; none reads as "no fade".
+  for (int start : {INT_MIN, -1, INT_MAX}) {
+    ASSERT_TRUE(ch->Load("wav\\tone.wav"));
+    ch->StartFadeOut(start, -2);
+    int updates = 0;
+    while (ch->HasBuffer() && updates < 200) {
+      ch->Update(false);
+      ++updates;
+    }
+    EXPECT_FALSE(ch->HasBuffer()) << start;
+    EXPECT_LE(updates, 128) << start;
+  }
+  // A fade-in towards any remembered level ends at full volume at the most.
+  ASSERT_TRUE(ch->Load("wav\\tone.wav"));
+  ch->StartFade(INT_MAX, 0, 3);
+  for (int i = 0; i < 100 && ch->FadeStep() != 0; ++i) ch->Update(false);
+  EXPECT_EQ(ch->FadeStep(), 0);
+  EXPECT_EQ(BufferVolume(ch), VolumeTable[255]);
+  EXPECT_TRUE(ch->HasBuffer());
 }
 
 TEST_F(ChannelTest, TheNameCachesTheLoadInAnyLetterCase) {

@@ -1,0 +1,145 @@
+// Whole-program runs in a game folder that holds things other than files where
+// the game's files belong: the program reads none of them, reports each as the
+// missing file it stands for, goes on, and ends when told to.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/psd_writer.h"
+#include "platform/sjis.h"
+
+namespace {
+void Fifo(const GameFolder& g, const std::string& rel) {
+  std::filesystem::create_directories(std::filesystem::path(g.Path() + "/" + rel).parent_path());
+  ASSERT_EQ(mkfifo((g.Path() + "/" + rel).c_str(), 0644), 0) << rel;
+}
+}  // namespace
+
+// Named pipes in place of a picture, a sound, a movie, the character table, the
+// read registry, the cursor file and a save slot (opening one waits for a writer
+// for good, and the program could no longer even be ended). Each reads as a
+// missing file, the script runs to its end, and SIGTERM ends the program at once.
+TEST(HostileFiles, NamedPipesInTheGameFolderAreMissingFilesAndNeverHoldTheProgram) {
+  for (bool gdi : {false, true}) {
+    SCOPED_TRACE(gdi ? "kaleno_gdi" : "kaleno");
+    GameFolder g(gdi ? "pipes-gdi" : "pipes");
+    for (const char* rel : {"cg/bg_hill.bmp", "cg/bg_hill.psd", "wav/chime.wav", "clip.mpg", "CharaVoice.txt",
+                            "SaveXXX.dat", "cursor.cur", "Save001.dat"})
+      Fifo(g, rel);
+    g.Write(gdi ? "kaleno_gdi.ini" : "kaleno.ini", "[Mouse]\r\nType=1\r\nName=cursor.cur\r\n");
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+    // F1100 marks the end of the run in the flag file.
+    g.Write("scr/_Open.scr", "N\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nbg bg_hill FADE_SET\r\n"
+                             "se2 chime\r\nmovie clip\r\nflag_load 1\r\nF1100=1\r\nflag_update\r\nvo \"\"\r\n" +
+                             Utf8ToSjis("「ここまで」") + "\r\nret\r\n");
+    const int pid = g.Start({"OpenDebugMode"}, "", gdi);
+    const bool reached = g.WaitForFile("Save000.dat", 20000);
+    if (!reached) {
+      kill(pid, SIGKILL);
+      WaitProgram(pid, 10000);
+      FAIL() << "the script never reached its end";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // at the click wait
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid, 3000), 0) << "SIGTERM ends the program";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(3000));
+
+    const std::string flags = g.Read("Save000.dat");
+    ASSERT_GT(flags.size(), 1100u + 8u);
+    // The boxes of the missing files, no other: the movie, the flag file, the
+    // read registry and the cursor are passed over in silence when missing.
+    std::vector<std::string> texts;
+    for (const BoxLine& b : g.Boxes()) texts.push_back(b.caption + ": " + b.text);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Debug: _Open(3)\\nファイルが存在しない cg\\bg_hill.psd\\nbg bg_hill FADE_SET",
+                         "Debug: _Open(4)\\nファイルが存在しない wav\\chime.wav\\nse2 chime",
+                         "ver 3.60: キャラクター音声表が読めません\\nCharaVoice.txt"}));
+    // Pipes are left as they are: nothing was written through them.
+    for (const char* rel : {"cg/bg_hill.bmp", "wav/chime.wav", "CharaVoice.txt", "cursor.cur", "Save001.dat"}) {
+      struct stat st;
+      EXPECT_TRUE(lstat((g.Path() + "/" + rel).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << rel;
+    }
+  }
+}
+
+namespace {
+// The number of a process that has ended.
+pid_t DeadPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+}  // namespace
+
+// A save killed before its rename leaves "NAME.tmpPID" behind (a megabyte a
+// slot). The next start removes those of the files it keeps whose process is
+// gone, and nothing else: not a running process's, not another program's, not
+// one that is no plain file.
+TEST(HostileFiles, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
+  GameFolder g("stale-temporaries");
+  const std::string dead = std::to_string(DeadPid()), live = std::to_string(getpid());
+  const std::string record(1 << 20, 'x');
+  const std::vector<std::string> gone = {"Save001.dat.tmp" + dead, "save004.DAT.tmp" + dead,
+                                         "SaveXXX.dat.tmp" + dead, "kaleno.ini.tmp" + dead};
+  const std::vector<std::string> kept = {"Save002.dat.tmp" + live, "notes.txt.tmp" + dead,
+                                         "Save001.dat.tmp0" + dead, "Save01.dat.tmp" + dead,
+                                         "kaleno_gdi.ini.tmp" + dead, "Save005.dat.tmp" + dead + "/x"};
+  for (const auto& name : gone) g.Write(name, record);
+  for (const auto& name : kept) g.Write(name, record);
+  g.Write("scr/_Open.scr", "N\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nvo \"\"\r\n" +
+                               Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
+  const int pid = g.Start({"OpenDebugMode"});
+  const bool started = g.WaitForFile("Save000.dat");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  ASSERT_TRUE(started);
+  for (const auto& name : gone) EXPECT_FALSE(g.Exists(name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(g.Exists(name)) << name;
+}
+
+// A folder in place of the settings file and the read registry: a signal still
+// ends the program, which says on its error output, under its own name, what it
+// could not keep.
+TEST(HostileFiles, WhatASignalCouldNotKeepIsToldUnderTheProgramsOwnName) {
+  for (bool gdi : {false, true}) {
+    const std::string name = gdi ? "kaleno_gdi" : "kaleno";
+    SCOPED_TRACE(name);
+    GameFolder g("own-name-" + name);
+    std::filesystem::create_directories(g.Path() + "/" + name + ".ini");
+    std::filesystem::create_directories(g.Path() + "/SaveXXX.dat");
+    g.Write("scr/_Open.scr", "N\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nvo \"\"\r\n" +
+                                 Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
+    // The program's error output goes to a file: it inherits ours while it starts.
+    const std::string errPath = g.Path() + "/stderr.txt";
+    const int saved = dup(2);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    const int pid = g.Start({"OpenDebugMode"}, "", gdi);
+    dup2(saved, 2);
+    close(saved);
+    close(err);
+    const bool started = g.WaitForFile("Save000.dat");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid, 10000), 0);
+    ASSERT_TRUE(started);
+    const std::string said = g.Read("stderr.txt");
+    EXPECT_NE(said.find(name + ": the settings file could not be written\n"), std::string::npos) << said;
+    EXPECT_NE(said.find(name + ": SaveXXX.dat could not be written\n"), std::string::npos) << said;
+    if (gdi) {
+      EXPECT_EQ(said.find("kaleno:"), std::string::npos) << said;
+    }
+  }
+}
