@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "script/input_words.h"
 #include "script/script.h"
 #include "settings/host.h"
 
@@ -22,3 +23,29 @@ inline CScript& FuzzInterpreter() {
   }();
   return *s;
 }
+
+// The clock of the script fuzz targets: each sleep is a frame at which the
+// player clicks, so that waits for input end. After `budget` frames the
+// program is told to end; a wait still going `grace` frames later aborts.
+struct FuzzFrames {
+  static inline int64_t now = 0;
+  static inline int frames = 0, budget = 0, grace = 0;
+  static int64_t Now() { return now; }
+  static void Sleep(int64_t ms) {
+    now += ms > 0 ? ms : 1;
+    ++frames;
+    InputPressedMask |= INPUT_DECIDE;
+    InputHeldMask |= INPUT_DECIDE;
+    if (frames == budget && MainForm) MainForm->Terminating = 1;
+    if (frames > budget + grace) std::abort();
+  }
+  // Runs statements until `statements` ran, one ended the program or the
+  // program was told to end; aborts on a statement that outlives the end.
+  static void Run(CScript& s, int statements) {
+    for (int i = 0; i < statements && !MainForm->Terminating; ++i) {
+      const int before = frames;
+      if (!s.ExecuteStatement()) break;
+      if (frames - before > budget + grace) std::abort();
+    }
+  }
+};

@@ -38,18 +38,6 @@ constexpr int kFramesAfterEnd = 200;
 // folder, something was written where it must not be.
 constexpr const char* kEscape = "kaleno_fuzz_escape";
 
-int64_t g_now = 0;
-int g_frames = 0;
-int64_t Now() { return g_now; }
-void Sleep(int64_t ms) {
-  g_now += ms > 0 ? ms : 1;
-  ++g_frames;
-  // The player clicks at every frame, so that waits for input end.
-  InputPressedMask |= INPUT_DECIDE;
-  InputHeldMask |= INPUT_DECIDE;
-  if (g_frames == kFrameBudget && MainForm) MainForm->Terminating = 1;
-  if (g_frames > kFrameBudget + kFramesAfterEnd) std::abort();  // a wait that ignores the end
-}
 
 fs::path g_root;  // holds the game folder and nothing else
 
@@ -97,7 +85,9 @@ CScript& Interpreter() {
     fs::current_path(g_root / "game");
     CScript* script = &FuzzInterpreter();
     SetBoxHook([](const BoxRecord& r) { return DefaultBoxAnswer(r.type); });
-    SetClockHook(Now, Sleep);
+    FuzzFrames::budget = kFrameBudget;
+    FuzzFrames::grace = kFramesAfterEnd;
+    SetClockHook(FuzzFrames::Now, FuzzFrames::Sleep);
     SystemNoActive = 1;
     MainForm = new TMainForm(1, nullptr, false);
     CreateSprites();
@@ -133,17 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::ofstream(g_root / "game" / "scr" / "fuzz.scr", std::ios::binary) << text;
 
-  g_frames = 0;
+  FuzzFrames::frames = 0;
   MainForm->Terminating = 0;
   SaveData.Reset();
   EndOfScriptNotice = 1;
   InputPressedMask = InputHeldMask = 0;
   if (s.LoadScript("scr\\fuzz.scr", &SaveData, true)) {
-    for (int i = 0; i < kStatementBudget && !MainForm->Terminating; ++i) {
-      const int before = g_frames;
-      if (!s.ExecuteStatement()) break;
-      if (g_frames - before > kFrameBudget + kFramesAfterEnd) std::abort();
-    }
+    FuzzFrames::Run(s, kStatementBudget);
   }
   ExpectNothingOutside();
   return 0;

@@ -45,18 +45,6 @@ constexpr int kStatementBudget = 12;
 constexpr int kFrameBudget = 600;
 constexpr int kFramesAfterEnd = 100;
 
-int64_t g_now = 0;
-int g_frames = 0;
-int64_t Now() { return g_now; }
-void Sleep(int64_t ms) {
-  g_now += ms > 0 ? ms : 1;
-  ++g_frames;
-  // The player clicks at every frame, so that waits for input end.
-  InputPressedMask |= INPUT_DECIDE;
-  InputHeldMask |= INPUT_DECIDE;
-  if (g_frames == kFrameBudget && MainForm) MainForm->Terminating = 1;
-  if (g_frames > kFrameBudget + kFramesAfterEnd) std::abort();  // a wait that ignores the end
-}
 void NoPresent() {}
 
 fs::path g_root;
@@ -110,7 +98,9 @@ CScript& Interpreter() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     CScript* script = &FuzzInterpreter();
     SetBoxHook([](const BoxRecord& r) { return DefaultBoxAnswer(r.type); });
-    SetClockHook(Now, Sleep);
+    FuzzFrames::budget = kFrameBudget;
+    FuzzFrames::grace = kFramesAfterEnd;
+    SetClockHook(FuzzFrames::Now, FuzzFrames::Sleep);
     SetPresentHook(NoPresent);
     SystemNoActive = 1;
     static CDIB display;
@@ -233,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rec->StampChecksum();
   std::ofstream("Save001.dat", std::ios::binary).write(reinterpret_cast<const char*>(rec.get()), SAVE_FILE_SIZE);
 
-  g_frames = 0;
+  FuzzFrames::frames = 0;
   MainForm->Terminating = 0;
   InputPressedMask = InputHeldMask = 0;
   SaveData.Reset();
@@ -259,10 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frames();
   rebuild();
   // The script runs on from the saved message, with the player clicking.
-  for (int i = 0; i < kStatementBudget && !MainForm->Terminating; ++i) {
-    const int before = g_frames;
-    if (!s.ExecuteStatement()) break;
-    if (g_frames - before > kFrameBudget + kFramesAfterEnd) std::abort();
-  }
+  FuzzFrames::Run(s, kStatementBudget);
   return 0;
 }

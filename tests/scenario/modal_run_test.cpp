@@ -15,9 +15,6 @@
 #include "script/save_data.h"
 
 namespace {
-std::string Psd(int w, int h, uint32_t argb, int frames) {
-  return MakePsd(LayeredPsd(std::vector<TestPicture>(frames, TestPicture(w, h, argb)), false));
-}
 
 const std::string kWindow = "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n";
 std::string ClickWait(const char* textUtf8) { return "vo \"\"\r\n" + Utf8ToSjis(textUtf8) + "\r\nret\r\n"; }
@@ -34,21 +31,16 @@ struct ModalCase {
 void RunModalCase(const ModalCase& c) {
   SCOPED_TRACE(c.name);
   GameFolder g(std::string("modal-") + c.name);
-  g.Write("cg/_Ret.psd", Psd(16, 16, 0xFFFFFFFF, 1));
-  g.Write("cg/_MLSaveBack.psd", Psd(1024, 600, 0xFF203040, 1));
-  g.Write("cg/_MLSaveSel.psd", Psd(292, 53, 0xFFFFFF00, 1));
+  g.Write("cg/_Ret.psd", SolidPsd(16, 16, 0xFFFFFFFF, 1));
+  g.Write("cg/_MLSaveBack.psd", SolidPsd(1024, 600, 0xFF203040, 1));
+  g.Write("cg/_MLSaveSel.psd", SolidPsd(292, 53, 0xFFFFFF00, 1));
   g.Write("cg/broken.bmp", "BM not a picture");
   g.Write("scr/_Open.scr", kWindow + c.body + "F1100=1\r\nflag_update\r\n" + ClickWait("「おわり」"));
   std::vector<std::string> env = {"KALENO_INPUT=" + c.input};
   if (c.realBoxes) env.push_back("KALENO_BOX_LOG=");
   const int pid = g.Start({"OpenDebugMode"}, "", false, env);
-  bool wentOn = false;
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-       !wentOn && std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-    const std::string flags = g.Read("Save000.dat");
-    wentOn = flags.size() == sizeof(tagSAVE_DATA) && flags[offsetof(tagSAVE_DATA, Flags) + 1100] == 1;
-  }
+  const bool wentOn =
+      g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), offsetof(tagSAVE_DATA, Flags) + 1100, 1, 20000);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 10000), 0);
   EXPECT_TRUE(wentOn) << "the statement after the window did not run";
@@ -109,7 +101,7 @@ class MarkAfterWindow : public ::testing::TestWithParam<MarkCase> {};
 TEST_P(MarkAfterWindow, TheClickWaitMarkStaysWhereItWas) {
   const MarkCase& c = GetParam();
   GameFolder g(std::string("modal-mark-") + c.name);
-  g.Write("cg/_Ret.psd", Psd(16, 16, 0xFFFFFFFF, 1));
+  g.Write("cg/_Ret.psd", SolidPsd(16, 16, 0xFFFFFFFF, 1));
   g.Write("scr/_Open.scr", kWindow + ClickWait("「待つ」"));
   // Screenshots are named by the second: the two are taken seconds apart.
   std::string input = "2000:key@S,";

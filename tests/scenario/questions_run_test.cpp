@@ -12,19 +12,14 @@
 #include "platform/sjis.h"
 #include "platform/winconst.h"
 
-namespace {
-std::string Psd(int w, int h, uint32_t argb, int frames) {
-  return MakePsd(LayeredPsd(std::vector<TestPicture>(frames, TestPicture(w, h, argb)), false));
-}
-}  // namespace
 
 TEST(Questions, EachHasItsCaptionAndItsPreselectedButton) {
   GameFolder g("questions");
-  g.Write("cg/_Ret.psd", Psd(16, 16, 0xFFFFFFFF, 1));
-  g.Write("cg/_MLSaveBack.psd", Psd(1024, 600, 0xFF203040, 1));
-  g.Write("cg/_MLSaveSel.psd", Psd(292, 53, 0xFFFFFF00, 1));
-  g.Write("cg/_MLSaveEraseOff.psd", Psd(100, 40, 0xFF808080, 3));
-  g.Write("cg/_MLSaveEraseOn.psd", Psd(100, 40, 0xFFC0C0C0, 3));
+  g.Write("cg/_Ret.psd", SolidPsd(16, 16, 0xFFFFFFFF, 1));
+  g.Write("cg/_MLSaveBack.psd", SolidPsd(1024, 600, 0xFF203040, 1));
+  g.Write("cg/_MLSaveSel.psd", SolidPsd(292, 53, 0xFFFFFF00, 1));
+  g.Write("cg/_MLSaveEraseOff.psd", SolidPsd(100, 40, 0xFF808080, 3));
+  g.Write("cg/_MLSaveEraseOn.psd", SolidPsd(100, 40, 0xFFC0C0C0, 3));
   g.Write("Save001.dat", "an older save");
   g.Write("Save600.dat", "the way back before a jump");  // offers the return
   g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nvo \"\"\r\n" +

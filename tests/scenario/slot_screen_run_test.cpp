@@ -18,14 +18,11 @@
 TEST(SlotScreenRun, ADamagedSlotIsErasedWithTheEraseSwitch) {
   GameFolder g("slot-screen-run");
   g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nload\r\ngoto nowhere\r\n");
-  auto psd = [](int w, int h, uint32_t argb, int frames) {
-    return MakePsd(LayeredPsd(std::vector<TestPicture>(frames, TestPicture(w, h, argb)), false));
-  };
-  g.Write("cg/_MLLoadBack.psd", psd(1024, 600, 0xFF203040, 1));
-  g.Write("cg/_MLLoadSel.psd", psd(292, 53, 0xFFFFFF00, 1));
-  g.Write("cg/_MLLoadBig.psd", psd(40, 20, 0xFF0000FF, 3));
-  g.Write("cg/_MLLoadEraseOff.psd", psd(100, 40, 0xFF808080, 3));
-  g.Write("cg/_MLLoadEraseOn.psd", psd(100, 40, 0xFFC0C0C0, 3));
+  g.Write("cg/_MLLoadBack.psd", SolidPsd(1024, 600, 0xFF203040, 1));
+  g.Write("cg/_MLLoadSel.psd", SolidPsd(292, 53, 0xFFFFFF00, 1));
+  g.Write("cg/_MLLoadBig.psd", SolidPsd(40, 20, 0xFF0000FF, 3));
+  g.Write("cg/_MLLoadEraseOff.psd", SolidPsd(100, 40, 0xFF808080, 3));
+  g.Write("cg/_MLLoadEraseOn.psd", SolidPsd(100, 40, 0xFFC0C0C0, 3));
   g.Write("Save001.dat", "not a save file");
   g.Write("Save001s.bmp", MakeBmp(TestPicture(150, 45, 0xFF00FF00), BmpKind::Rgb24));
   g.Write("Save001b.bmp", MakeBmp(TestPicture(300, 200, 0xFF00FF00), BmpKind::Rgb24));
@@ -50,9 +47,6 @@ struct QuestionCase {
 void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
 class SlotQuestionEnter : public ::testing::TestWithParam<QuestionCase> {};
 
-std::string Psd(int w, int h, uint32_t argb, int frames) {
-  return MakePsd(LayeredPsd(std::vector<TestPicture>(frames, TestPicture(w, h, argb)), false));
-}
 }  // namespace
 
 // Slot 1 holds a save. Overwriting it is asked with Yes preselected, so Enter
@@ -62,11 +56,11 @@ std::string Psd(int w, int h, uint32_t argb, int frames) {
 TEST_P(SlotQuestionEnter, EnterTakesThePreselectedAnswer) {
   const QuestionCase& c = GetParam();
   GameFolder g(std::string("slot-question-") + c.name);
-  g.Write("cg/_Ret.psd", Psd(16, 16, 0xFFFFFFFF, 1));
-  g.Write("cg/_MLSaveBack.psd", Psd(1024, 600, 0xFF203040, 1));
-  g.Write("cg/_MLSaveSel.psd", Psd(292, 53, 0xFFFFFF00, 1));
-  g.Write("cg/_MLSaveEraseOff.psd", Psd(100, 40, 0xFF808080, 3));
-  g.Write("cg/_MLSaveEraseOn.psd", Psd(100, 40, 0xFFC0C0C0, 3));
+  g.Write("cg/_Ret.psd", SolidPsd(16, 16, 0xFFFFFFFF, 1));
+  g.Write("cg/_MLSaveBack.psd", SolidPsd(1024, 600, 0xFF203040, 1));
+  g.Write("cg/_MLSaveSel.psd", SolidPsd(292, 53, 0xFFFFFF00, 1));
+  g.Write("cg/_MLSaveEraseOff.psd", SolidPsd(100, 40, 0xFF808080, 3));
+  g.Write("cg/_MLSaveEraseOn.psd", SolidPsd(100, 40, 0xFFC0C0C0, 3));
   const std::string old = "an older save";
   g.Write("Save001.dat", old);
   // Enter at the first click wait opens the screen, however long the start
@@ -77,13 +71,8 @@ TEST_P(SlotQuestionEnter, EnterTakesThePreselectedAnswer) {
   const int pid = g.Start({"OpenDebugMode"}, "", false,
                           {"KALENO_BOX_LOG=", "KALENO_MODAL_LOG=" + g.Path() + "/modal.log",
                            std::string("KALENO_INPUT=0:wait@,200:key@Return,") + c.input});
-  bool wentOn = false;
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-       !wentOn && std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-    const std::string flags = g.Read("Save000.dat");
-    wentOn = flags.size() == sizeof(tagSAVE_DATA) && flags[offsetof(tagSAVE_DATA, Flags) + 1100] == 1;
-  }
+  const bool wentOn =
+      g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), offsetof(tagSAVE_DATA, Flags) + 1100, 1, 30000);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitProgram(pid, 10000), 0);
   EXPECT_TRUE(wentOn) << "the screen was not left";
