@@ -174,6 +174,8 @@ void TFlagForm::Show() {
   dialog->setModal(false);
   dialog->show();
   dialog->raise();
+  // Without a window manager nobody else hands it the keyboard.
+  dialog->activateWindow();
   FormShow();
 }
 

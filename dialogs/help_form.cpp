@@ -51,6 +51,8 @@ void THelpForm::Show() {
   dialog->setModal(false);
   dialog->show();
   dialog->raise();
+  // Without a window manager nobody else hands it the keyboard.
+  dialog->activateWindow();
 }
 
 void THelpForm::BtCloseClick() { dialog->close(); }

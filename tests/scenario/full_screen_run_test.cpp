@@ -1,6 +1,6 @@
-// Whole-program runs of full screen on a real X server (Xvfb), with no window
-// manager at all and under openbox: Alt+Enter is pressed through the X server
-// as a keyboard would press it, and the window is measured as X sees it.
+// Whole-program runs on a real X server (Xvfb), with no window manager at all
+// and under openbox: keys are pressed through the X server as a keyboard would
+// press them, and windows are measured as X sees them.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -294,3 +294,54 @@ TEST(FullScreenRun, AltEnterCoversTheScreenUnderAWindowManagerAndComesBack) { Ru
 // screen and leaves it for a window in the middle of the screen.
 TEST(FullScreenRun, StartsOverABareScreenAndLeavesItForACentredWindow) { RunFullScreen({false, true, true}); }
 TEST(FullScreenRun, StartsOverTheScreenUnderAWindowManager) { RunFullScreen({true, true, true}); }
+
+// A bare X server gives the keyboard to nobody: the flag viewer, opened by a
+// key, takes it itself, so Escape closes the viewer rather than reaching the
+// game, and the game has the keyboard back after it.
+TEST(BareScreenRun, TheFlagViewerTakesTheKeyboardAndGivesItBack) {
+  GameFolder g("flag-viewer-bare");
+  XServer x(g.Path());
+  if (!x.Started()) GTEST_SKIP() << "Xvfb did not start";
+  g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nvo \"\"\r\n\x81\x79\r\nret\r\n");
+  const int pid = g.Start({"OpenDebugMode"}, "", false, {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"});
+  struct Kill {
+    int pid;
+    ~Kill() { Stop(pid); }
+  } killAtEnd{pid};
+  auto windows = [&] {
+    std::vector<std::string> ids;
+    std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+    for (std::string id; in >> id;) ids.push_back(id);
+    return ids;
+  };
+  auto focus = [&] {
+    std::string id;
+    std::istringstream(x.Run("xdotool getwindowfocus -f")) >> id;
+    return id;
+  };
+  std::string game;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto ids = windows();
+        if (ids.size() != 1) return false;
+        game = ids[0];
+        return focus() == game;
+      },
+      20000))
+      << "the game's window never had the keyboard";
+  x.Run("xdotool key f");
+  std::string viewer;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& id : windows())
+          if (id != game) viewer = id;
+        return !viewer.empty();
+      },
+      5000))
+      << "no flag viewer";
+  EXPECT_TRUE(WaitUntil([&] { return focus() == viewer; }, 5000))
+      << "the keyboard stays on " << focus() << ", not on the viewer " << viewer;
+  x.Run("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return windows().size() == 1; }, 5000)) << "Escape did not close the viewer";
+  EXPECT_TRUE(WaitUntil([&] { return focus() == game; }, 5000)) << "the game did not get the keyboard back";
+}
