@@ -17,7 +17,12 @@ namespace {
 // Runs `body` in a child; its wait status, or -1 when it had to be killed.
 int InChild(int (*body)()) {
   const pid_t pid = fork();
-  if (pid == 0) _exit(body());
+  if (pid == 0) {
+    // As a program starts from a launcher, whatever the tests inherited (a
+    // shell ignores SIGINT for a job in the background).
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+    _exit(body());
+  }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) != pid) {

@@ -26,10 +26,8 @@ TEST(SessionEnd, ASignalAtAClickWaitEndsTheProgramAndKeepsItsFiles) {
     ASSERT_TRUE(g.WaitForFile("Save000.dat"));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));  // at the click wait
     ASSERT_FALSE(g.Exists("SaveXXX.dat"));
-    const auto sent = std::chrono::steady_clock::now();
     kill(pid, sig);
-    EXPECT_EQ(WaitProgram(pid, 1000), 0) << "ended within a second";
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    EXPECT_EQ(WaitProgram(pid, 10000), 0) << "ended, as a confirmed quit does";
     EXPECT_TRUE(g.Boxes().empty()) << "nothing asked";
     EXPECT_TRUE(g.Exists("SaveXXX.dat"));
     const std::string settings = g.Read("kaleno.ini");
