@@ -168,15 +168,17 @@ void RunFullScreen(const Run& run) {
   }
 
   g.Write("cg/room.bmp", MakeBmp(TestPicture(1024, 600, 0xFF000000 | kPicture), BmpKind::Rgb24));
-  g.Write("scr/_Open.scr", "Nbg1 room\r\n");
+  // The game goes on drawing frames, as at a click wait: a program that is not
+  // yet in front composes none (no window manager hands it the keyboard at once).
+  g.Write("scr/_Open.scr", "Nbg1 room\r\nflag_update\r\n@idle\r\nwait 0.05\r\ngoto idle\r\n");
   if (run.startFullScreen) g.Write(run.gdi ? "kaleno_gdi.ini" : "kaleno.ini", "[Display]\r\nWindow=0\r\n");
   const int pid = g.Start({"OpenDebugMode"}, "", run.gdi, {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"});
   struct Kill {
     int pid;
     ~Kill() { Stop(pid); }
   } killAtEnd{pid};
-  // The picture is up and the script done.
-  ASSERT_TRUE(WaitForBox(g, "最後まで実行しました", 20000));
+  // The picture is in the record and the script waits.
+  ASSERT_TRUE(g.WaitForFile("Save000.dat"));
 
   std::string window;
   ASSERT_TRUE(WaitUntil(
