@@ -138,8 +138,10 @@ void ReleaseAllChannels() {
 }  // namespace
 
 TMainForm::TMainForm(int argc, char** argv, bool gdiBuild) {
-  if (gdiBuild) GdiRequested = 1;
-  if (gdiBuild) programName_ = "kaleno_gdi";
+  if (gdiBuild) {
+    GdiRequested = 1;
+    programName_ = "kaleno_gdi";
+  }
   DebugMode = 0;
   // Whole words, case-sensitive, later words win; an empty word ends the scan.
   for (int i = 1; i < argc && argv[i] && argv[i][0]; ++i) {

@@ -45,11 +45,6 @@ int OpenRegularFile(const char* path, int flags) {
   return fd;
 }
 
-bool IsRegularFile(const char* path) {
-  struct stat st;
-  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool ReadRegularFile(const std::string& path, std::string* bytes, size_t limit) {
   bytes->clear();
   const int fd = OpenRegularFile(path.c_str(), O_RDONLY);

@@ -9,8 +9,6 @@
 // errno set: ENOENT when nothing is there, EISDIR for a folder, EINVAL for
 // anything else that is not a regular file. `flags` are open(2) access flags.
 int OpenRegularFile(const char* linuxPath, int flags);
-// True when the path names a regular file (links followed).
-bool IsRegularFile(const char* linuxPath);
 // Reads a regular file whole, at most `limit` bytes (a longer file gives
 // `limit` + 1 bytes, so the caller can tell). False with errno as above, or the
 // read's error.

@@ -208,7 +208,7 @@ void ActOnPage2(Item item) {
       char path[64];
       std::snprintf(path, sizeof path, "wav\\%s.wav", chara.Sample[0]);
       if (!voice->Load(path)) break;
-      voice->SetVolume(std::clamp(*chara.Volume, 0, 256) * std::clamp(VolumeVoice, 0, 255) / 256, true);
+      voice->SetVolume(CharaVoiceLevel(chara), true);
       voice->Play(false);
       break;
     }

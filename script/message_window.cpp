@@ -190,12 +190,16 @@ void CScript::DrawWindowFrame() {
 
 // ---------------------------------------------------------------- name plate and face
 
+void ReleaseNamePlateSprites() {
+  for (int i : {SPRITE_PLATE_BOARD, SPRITE_NAME_BOX, SPRITE_PLATE, SPRITE_PLATE_OVERLAY}) ReleaseWindowSprite(i);
+}
+
 void CScript::DrawNamePlate(int show, uint32_t colour) {
   if (!show) {
     std::free(SpeakerName);
     SpeakerName = nullptr;
     SpeakerNameSize = 0;
-    for (int i : {SPRITE_PLATE_BOARD, SPRITE_NAME_BOX, SPRITE_PLATE, SPRITE_PLATE_OVERLAY}) ReleaseWindowSprite(i);
+    ReleaseNamePlateSprites();
     return;
   }
   if (!SpeakerName || !SpeakerName[0] || !Record) return;

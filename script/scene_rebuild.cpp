@@ -203,7 +203,7 @@ void CScript::RebuildSceneFromState() {
   // The page the run-ahead wrote comes back with the speaker its `msg2` named,
   // as its text statement would have shown them; with no text, no plate.
   if (PageText && PageText[0] && SpeakerName && SpeakerName[0]) {
-    for (int i : {SPRITE_PLATE_BOARD, SPRITE_NAME_BOX, SPRITE_PLATE, SPRITE_PLATE_OVERLAY}) ReleaseWindowSprite(i);
+    ReleaseNamePlateSprites();
     DrawNamePlate(1, MessageReaded ? ReadTextColour() : TEXT_WHITE);
   } else {
     DrawNamePlate(0, TEXT_WHITE);

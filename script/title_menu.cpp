@@ -1,7 +1,6 @@
 // The game's frame around the story: the title menu with its music, voice and
 // new game, the affection meter, the ranking of the five scores and the
 // extras pictures.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,7 +124,7 @@ int CScript::RunTitleMenu() {
   const std::string greeting = TitleVoicePath(index);
   if (Record->Vars['S' - 'A'] != 3 && VolumeVoOn && *chara.On && voice && !greeting.empty() &&
       voice->Load(greeting.c_str())) {
-    voice->SetVolume(std::clamp(*chara.Volume, 0, 256) * std::clamp(VolumeVoice, 0, 255) / 256, true);
+    voice->SetVolume(CharaVoiceLevel(chara), true);
     voice->Play(false);
   }
 

@@ -39,6 +39,9 @@ inline bool LoadStillPicture(int index, const char* path, int32_t x, int32_t y) 
   return true;
 }
 
+// Takes the name plate down: its board, name box, picture and overlay.
+void ReleaseNamePlateSprites();
+
 // Loads "cg\<name><suffix>" into a sprite at (x, y); false when it fails.
 bool LoadWindowPicture(int index, const char* name, const char* suffix, int32_t x, int32_t y);
 // Sets red, green and blue of every pixel of page 0 to 0, alpha kept.

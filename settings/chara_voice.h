@@ -10,6 +10,7 @@
 // character's title greeting ("title=NAME") and affection-meter tag
 // ("tag=NAME") anywhere after the name.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,12 @@ struct tagCHARA_VOICE {
 };
 
 extern tagCHARA_VOICE CharaVoices[CHARA_VOICE_MAX];
+
+// The level a character's voice plays at on its own (a sample, the title
+// greeting): its level under the voice volume. Both settings may hold any int.
+inline int32_t CharaVoiceLevel(const tagCHARA_VOICE& chara) {
+  return std::clamp(*chara.Volume, 0, 256) * std::clamp(VolumeVoice, 0, 255) / 256;
+}
 
 // Fills the table from the file's text (CP932). False when the text is damaged:
 // the table is then the one-record fallback and *badLine names the first bad

@@ -20,11 +20,14 @@
 
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
+#include "fixtures/wait_until.h"
 
 namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr uint32_t kPicture = 0x204060;
+// Each look at the server runs a program: not too often.
+constexpr int kPollMs = 25;
 
 // Starts a program with its output in `log`; the pid, or -1.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
@@ -48,15 +51,6 @@ void Stop(pid_t pid) {
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-}
-
-bool WaitUntil(const std::function<bool()>& met, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (met()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
 }
 
 // An X server of its own for one test, and the tools that talk to it.
@@ -102,7 +96,7 @@ class XServer {
   bool StartWindowManager() {
     wm_ = Spawn({"openbox"}, {"DISPLAY=" + display_}, logDir_ + "/openbox.log");
     return WaitUntil([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                     10000);
+                     10000, kPollMs);
   }
 
  private:
@@ -186,7 +180,7 @@ void RunFullScreen(const Run& run) {
         std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
         return static_cast<bool>(in >> window);
       },
-      10000))
+      10000, kPollMs))
       << "no window of the program";
 
   const Geometry screen{0, 0, kScreenW, kScreenH};
@@ -197,7 +191,7 @@ void RunFullScreen(const Run& run) {
           shown = WindowGeometry(x, window);
           return wanted(shown);
         },
-        5000);
+        5000, kPollMs);
   };
   auto focus = [&] {
     std::string id;
@@ -207,7 +201,7 @@ void RunFullScreen(const Run& run) {
   // Alt+Enter as the keyboard gives it, to the window with the input focus:
   // that must be ours, in a window and over the whole screen.
   auto altEnter = [&] {
-    EXPECT_TRUE(WaitUntil([&] { return focus() == window; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return focus() == window; }, 5000, kPollMs))
         << "the keyboard focus is on " << focus() << ", not on the program's window " << window;
     x.Run("xdotool key alt+Return");
   };
@@ -234,7 +228,7 @@ void RunFullScreen(const Run& run) {
           rgb = x.Run("import -window root -depth 8 rgb:-");
           return wrong().empty();
         },
-        5000))
+        5000, kPollMs))
         << wrong();
   };
   auto isAWindow = [&](const Geometry& g) { return g.width == 1024 && g.height == 600; };
@@ -329,7 +323,7 @@ TEST(BareScreenRun, TheFlagViewerTakesTheKeyboardAndGivesItBack) {
         game = ids[0];
         return focus() == game;
       },
-      20000))
+      20000, kPollMs))
       << "the game's window never had the keyboard";
   x.Run("xdotool key f");
   std::string viewer;
@@ -339,11 +333,11 @@ TEST(BareScreenRun, TheFlagViewerTakesTheKeyboardAndGivesItBack) {
           if (id != game) viewer = id;
         return !viewer.empty();
       },
-      5000))
+      5000, kPollMs))
       << "no flag viewer";
-  EXPECT_TRUE(WaitUntil([&] { return focus() == viewer; }, 5000))
+  EXPECT_TRUE(WaitUntil([&] { return focus() == viewer; }, 5000, kPollMs))
       << "the keyboard stays on " << focus() << ", not on the viewer " << viewer;
   x.Run("xdotool key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return windows().size() == 1; }, 5000)) << "Escape did not close the viewer";
-  EXPECT_TRUE(WaitUntil([&] { return focus() == game; }, 5000)) << "the game did not get the keyboard back";
+  EXPECT_TRUE(WaitUntil([&] { return windows().size() == 1; }, 5000, kPollMs)) << "Escape did not close the viewer";
+  EXPECT_TRUE(WaitUntil([&] { return focus() == game; }, 5000, kPollMs)) << "the game did not get the keyboard back";
 }

@@ -16,19 +16,11 @@
 #include <vector>
 
 #include "fixtures/temp_dir.h"
+#include "fixtures/wait_until.h"
 #include "fixtures/wave_writer.h"
 #include "platform/boxes.h"
 #include "sound/ds.h"
 #include "sound/vorbis.h"
-
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // The loudest left sample of each `window` frames of a stereo mix, runs of
 // nearly equal values (within 40) merged, leading silence dropped: the steps
