@@ -11,7 +11,7 @@
 #include "app/main_form.h"
 #include "app/main_window.h"
 #include "dialogs/forms.h"
-#include "files/mutex.h"
+#include "files/single_instance.h"
 #include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/close_signals.h"

@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "app/app_icon.h"
-#include "app/display_modes.h"
+#include "app/mode_switch.h"
 #include "app/main_window.h"
 #include "dialogs/forms.h"
 #include "files/arc_file.h"

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/display_modes.h"
+#include "app/mode_switch.h"
 #include "app/main_form.h"
 #include "graphics/dib.h"
 #include "platform/present.h"

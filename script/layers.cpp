@@ -73,7 +73,7 @@ void SwapSpriteOrder(int32_t a, int32_t b) {
 int32_t DefaultX(int flag) { return SaveData.FlagI16(flag); }
 
 void ApplyAlternativePicture(char* name) {
-  if (SaveData.Flags[FLAG_ALTERNATIVE_PICTURES] != 1) return;
+  if (SaveData.Flags[FLAG_METER_FIRST] != 1) return;
   if ((name[0] == 't' || name[0] == 'f') && std::strlen(name) >= 5) name[4] = 'z';
 }
 

@@ -73,5 +73,4 @@ int32_t DefaultX(int flag);
 
 // With F101 = 1 a character picture starting with a lower-case t or f is shown
 // in its alternative form: the fifth character becomes z.
-constexpr int FLAG_ALTERNATIVE_PICTURES = 101;
 void ApplyAlternativePicture(char* name);

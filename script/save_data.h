@@ -14,6 +14,8 @@ constexpr int RECORD_VERSION = 1000;
 
 // Flag numbers the engine gives a meaning to.
 constexpr int FLAG_METER_MODE = 100;
+// The meter's first value (F101..F104). F101 = 1 also switches character
+// pictures and msg3 faces to their alternative form.
 constexpr int FLAG_METER_FIRST = 101;
 constexpr int FLAG_PARAM_FIRST = 771;
 constexpr int FLAG_RGB4_RED = 1018;

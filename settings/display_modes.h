@@ -1,6 +1,6 @@
 // Window and full-screen modes, the picture's place in the window and its scale:
 // the arithmetic the frame and the pointer read. The switching is the window's
-// (app/display_modes.h).
+// (app/mode_switch.h).
 // Full screen never changes the desktop's mode: it is a frameless window over the
 // whole screen, and the listed modes are virtual surfaces of that size into which
 // the 1024x600 picture is placed, then shown on the real screen with one factor

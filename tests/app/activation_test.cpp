@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <qpa/qwindowsysteminterface.h>
 
-#include "app/display_modes.h"
+#include "app/mode_switch.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
 #include "settings/settings.h"

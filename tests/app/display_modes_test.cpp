@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/display_modes.h"
+#include "app/mode_switch.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
 #include "fixtures/qt_app.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "app/display_modes.h"
+#include "app/mode_switch.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
 #include "dialogs/forms.h"

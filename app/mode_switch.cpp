@@ -1,4 +1,4 @@
-#include "app/display_modes.h"
+#include "app/mode_switch.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "platform/mutex.h"
+#include "platform/named_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
-#include "files/mutex.h"
+#include "files/single_instance.h"
 
-#include "platform/mutex.h"
+#include "platform/named_lock.h"
 
 CMutex::~CMutex() { Release(); }
 
