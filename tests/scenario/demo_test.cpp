@@ -13,10 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QFontMetrics>
+#include <QPlainTextEdit>
 
 #include "dialogs/help_form.h"
 #include "files/arc_file.h"
@@ -301,4 +305,26 @@ TEST(Demo, TheKeyboardHelpHasAFileForEachProgram) {
     THelpForm help;
     EXPECT_NE(help.Text().find("Shift+F2"), std::string::npos) << program << ": " << help.Text();
   }
+}
+
+// Each line of the demo's keyboard help starts its explanation at one place, as
+// the help window draws it: the explanation is what follows the line's last
+// half-width blanks.
+TEST(Demo, TheKeyboardHelpsSecondColumnLinesUp) {
+  EnsureQtApp();
+  SetProgramPath((kDemo + "/kaleno").c_str());
+  THelpForm help;
+  const QFontMetrics metrics(help.Memo1->font());
+  std::set<int> starts;
+  std::string lines;
+  std::istringstream in(help.Text());
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t last = line.find_last_of(' ');
+    if (last == std::string::npos || line.find_first_not_of(' ') > last) continue;
+    const int x = metrics.horizontalAdvance(QString::fromStdString(line.substr(0, last + 1)));
+    starts.insert(x);
+    lines += std::to_string(x) + " " + line + "\n";
+  }
+  EXPECT_EQ(starts.size(), 1u) << lines;
 }
