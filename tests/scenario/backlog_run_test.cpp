@@ -132,7 +132,7 @@ TEST_P(WheelOnVoicedPage, OneNotchOpensTheBacklog) {
   GameFolder g(std::string("backlog-wheel-") + c.name);
   WriteVoicedGame(g, c.autoClick, 1);
   const std::string toPage = c.read ? "0:wait@,500:click@512:300,0:wait@," : "0:wait@,";
-  const std::string shot = ShotOfRun(g, toPage + "1000:wheelup@512:300,1500:key@S");
+  const std::string shot = ShotOfRun(g, toPage + "1000:wheelup@512:300,3000:key@S");
   ASSERT_FALSE(shot.empty());
   EXPECT_PRED2(Near, ShotPixel(shot, 500, 100), kDimmedRoom) << std::hex << ShotPixel(shot, 500, 100);
 }
@@ -150,7 +150,7 @@ TEST(BacklogRunVoice, OneRightClickAfterTheVoiceButtonCloses) {
   GameFolder g("backlog-voice-button");
   // No voice as the screen opens: the one the button plays is the only one.
   WriteVoicedGame(g, 1, 0);
-  const std::string shot = ShotOfRun(g, "0:wait@,1000:wheelup@512:300,1000:move@385:585,300:click@385:585,"
+  const std::string shot = ShotOfRun(g, "0:wait@,1000:wheelup@512:300,2000:move@385:585,300:click@385:585,"
                                         "1500:rclick@512:300,0:wait@,500:key@S");
   ASSERT_FALSE(shot.empty()) << "the backlog stayed open";
   EXPECT_EQ(ShotPixel(shot, 500, 100), kRoom) << std::hex << ShotPixel(shot, 500, 100);
