@@ -299,10 +299,8 @@ bool CScript::ReplayBacklogVoice(int index, int isEntry) {
     if (PollWaitFrame(false, true)) break;
     PresentFrame();
     if (!AnyVoicePlaying()) break;
-    // A click only stops the voice; the right click, the wheel and the page keys
-    // stop it and still act on the screen, which is open all along.
-    if (InputPressedMask & INPUT_DECIDE) ClearInputBits(0, true);
-    else if (!(InputPressedMask & (INPUT_CANCEL | INPUT_PAGE_UP | INPUT_PAGE_DOWN))) continue;
+    if (InputPressedMask & (INPUT_DECIDE | INPUT_CANCEL)) ClearInputBits(0, true);
+    else if (!(InputPressedMask & (INPUT_PAGE_UP | INPUT_PAGE_DOWN))) continue;
     for (int i = CHANNEL_VOICE; i < CHANNEL_VOICE + VOICE_CHANNEL_COUNT; ++i)
       if (Channels[i]) Channels[i]->Stop();
     break;
@@ -324,14 +322,12 @@ bool CScript::RunBacklogScreen() {
   if (Skip2Cancel) SetSkipMode(false);
   OpenBacklogWindow();
 
+  // Open before the first page: its voice replay is part of the screen, so the
+  // right-click menu stays shut and a right click stops the voice.
   BacklogOpen = 1;
   int32_t d = 1;
-  // The newest page's voice plays once the screen is up, and does not hold the
-  // screen back: a replay that waits for its voice would keep the game as it was
-  // for the whole voice, as if the wheel or the key had done nothing.
-  BacklogVoiceKept = 1;
-  DrawBacklogPage(1, 0);
   BacklogVoiceKept = 0;
+  DrawBacklogPage(1, 0);
 
   static bool groupVisible[SPRITE_WINDOW_GROUP_LAST - SPRITE_WINDOW_GROUP_FIRST + 1];
   static bool choiceVisible[SPRITE_CHOICE_LAST - SPRITE_CHOICE_FIRST + 1];
@@ -357,7 +353,6 @@ bool CScript::RunBacklogScreen() {
     dim->SetAlpha(255 - std::clamp(LogLumi, 0, 255));
     dim->Show(true);
   }
-  if (LogVoice) PlayVoice(1, (r.BacklogHead - 1) & (BACKLOG_SIZE - 1), 1, nullptr);
   InputPressedMask = InputHeldMask = 0;
 
   bool result = false;

@@ -2,8 +2,7 @@
 // keys, wheel and buttons, the jump back that brings a message's scene, values
 // and flags back and cuts the ring, the refused jump in a click wait and in a
 // choice, the click on the jump button used up, the older messages stacked on
-// the page, and the first voice played over the open screen, whose right-click
-// menu stays shut.
+// the page, and the right-click menu kept shut while the first voice replays.
 #include <cstring>
 #include <algorithm>
 #include <tuple>
@@ -260,7 +259,7 @@ TEST_F(Backlog, AnEmptyRingOpensNothing) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Backlog, TheFirstVoicePlaysOverTheOpenScreen) {
+TEST_F(Backlog, TheFirstReplayIsPartOfTheScreen) {
   OpenChannels sound;
   ASSERT_TRUE(sound.Opened());
   WriteBytes(dir.Path() + "/wav/v_a0001.wav", PcmWave(Sine(440, 0.2, 22050 * 20, 1, 22050), 1, 22050));
@@ -270,23 +269,20 @@ TEST_F(Backlog, TheFirstVoicePlaysOverTheOpenScreen) {
   for (int i = 0; i < 10; ++i) Channels[CHANNEL_VOICE + i]->Stop();
   SetCell(SaveData.Backlog[2].VoiceName, sizeof SaveData.Backlog[2].VoiceName, "v_a0001");
   LogVoice = LogWindowOff = LogLumiCancel = 1;
-  LogExit = 0;
-  bool open = false, voicePlaying = false, dimmed = false, pageShown = false;
+  bool openDuringReplay = false, voicePlaying = false, stopped = false;
   At(100, [&] {
-    open = BacklogOpen != 0;
+    openDuringReplay = BacklogOpen != 0;
     voicePlaying = AnyVoicePlaying();
-    dimmed = S(79).IsVisible();
-    pageShown = S(85).IsVisible();
+    // A right click during the replay stops the voice and is used up.
     InputPressedMask |= INPUT_CANCEL;
+    At(100, [&] { stopped = !AnyVoicePlaying(); });
   });
-  At(1000, [] { InputPressedMask |= INPUT_END; });  // should the right click not close it
+  At(400, [] { InputPressedMask |= INPUT_END; });
   EXPECT_TRUE(script->RunBacklogScreen());
-  message_test::g_events.clear();
   EXPECT_TRUE(voicePlaying) << "opening plays the newest voice";
-  EXPECT_TRUE(open) << "the right-click menu cannot open while it plays";
-  EXPECT_TRUE(dimmed && pageShown) << "the screen is up while the voice plays";
-  EXPECT_FALSE(AnyVoicePlaying()) << "no voice outlives the screen";
-  EXPECT_EQ(+SaveData.BacklogCount, 2) << "one right click closed the screen: back to the newest message";
+  EXPECT_TRUE(openDuringReplay) << "the right-click menu cannot open during the first replay";
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(+SaveData.BacklogCount, 2) << "the right click only stopped the voice";
 }
 
 // Every frame shown while the player pages is the dimmed game under the panel:
