@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -96,6 +97,12 @@ void Play(QWidget* window, QWidget* modal, const std::string& event) {
   if (kind == "move") {
     QMouseEvent move(QEvent::MouseMove, p, window->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window, &move);
+  }
+  if (kind == "wheelup" || kind == "wheeldown") {
+    // One notch of a plain mouse wheel.
+    QWheelEvent wheel(p, window->mapToGlobal(p), QPoint(), QPoint(0, kind == "wheelup" ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
   }
   if (kind == "click" || kind == "rclick") Click(window, button, p);
 }

@@ -10,8 +10,8 @@ class QWidget;
 // $KALENO_INPUT: a comma list of "MS:EVENT", MS the milliseconds after start
 // (an event that comes late puts the later ones off by as much, so a program
 // that is held up gets them late and apart, not at once), EVENT one of
-// "move@X:Y", "click@X:Y", "rclick@X:Y" (main-window pixels; a
-// click does not move the pointer), "click@NAME" (the middle of the control of
+// "move@X:Y", "click@X:Y", "rclick@X:Y", "wheelup@X:Y", "wheeldown@X:Y"
+// (main-window pixels; a click or a wheel notch does not move the pointer), "click@NAME" (the middle of the control of
 // that object name, given focus as a click gives it; a tab page through its
 // tab) or "key@NAME" (a Qt key name such as Return, Escape, Down, PgUp, F2,
 // with modifiers as in Shift+F2). While the popup menu or a modal dialog is

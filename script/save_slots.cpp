@@ -225,6 +225,9 @@ int CScript::LoadSaveSlot(int slot, int fromPlayer) {
   ShowAffectionMeter(1);
   ReapplyEffects();
   for (int i : kWindowPieces) ReleaseWindowSprite(i);
+  // The mark of the wait the load ended: nothing waits in the loaded moment yet,
+  // and the script may run to its end without another wait to take it down.
+  ShowWindowSprite(SPRITE_RETURN_CURSOR, false);
   // The loaded scene is shown at once: what the script runs next may draw
   // nothing for a while (or end), and the screen must not keep the old game.
   PresentFrame();
