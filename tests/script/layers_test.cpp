@@ -724,8 +724,9 @@ TEST_F(LayersTest, AMultiFramePictureComesBackWithTheFrameAndAnimationItHad) {
       {"back_load anim -1\r\nback_disp -1", 2, "still at 2"},
       {"sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP", 12, "loops"},
       {"sp 2 anim FADE_IN\r\nsp_loop 2 1 LOOP_NONE", 12, "still at 2"},
-      // Stopped before its first frame was drawn: the first frame stays.
+      // Stopped, it rests on its first frame, however far it had played.
       {"sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP_STOP", 12, "still at 0"},
+      {"sp 2 anim FADE_IN\r\nsp_loop 2 1 LOOP_STOP", 12, "still at 0"},
       {"sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP\r\nexchg 2 3", 14, "loops"},
       // The centre moves behind the others through a picture loaded again.
       {"sp 1 anim FADE_SET\r\nsp 2 chara FADE_SET\r\nsp_loop 1 1 LOOP\r\nsp1_mode MODE_BEHIND", 10, "loops"},
