@@ -263,8 +263,7 @@ int CScript::CmdRuleWipe(const CommandArgs& args) {
 
   // The record holds the new background alone, in both modes alike: the tint and
   // the background-effect flag follow the new background either way.
-  ResetLayerSlot(0);
-  SetCell(SaveData.SlotName[0], sizeof SaveData.SlotName[0], picture);
+  RecordSlotPicture(0, picture);
   for (int32_t slot : {1, 2, 3}) SaveData.SlotName[slot][0] = 0;
   SaveData.Flags[FLAG_BG_EFFECT] = 0;
   LookupTintByName(picture, false);

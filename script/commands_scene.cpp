@@ -260,7 +260,12 @@ int CScript::CmdSpLoop(const CommandArgs&) {
   CDIBSprite* sprite = Sprites[SlotToObject(slot)];
   if (!sprite) return 1;
   switch (m) {
-    case 0: sprite->StopAnimation(true); break;
+    case 0:
+      // A stopped picture rests on its first frame, where a restored scene
+      // shows it too: where a loop happened to be is not kept.
+      sprite->StopAnimation(true);
+      sprite->SetFrame(0);
+      break;
     case 1: sprite->SetHold(true); break;
     case 2: sprite->SetHold(false); break;
     default: break;

@@ -121,8 +121,7 @@ int CScript::CmdSpx(const CommandArgs&) {
     SaveData.SlotRotateCentre[slot] = 0;
   };
   if (FastForward) {
-    ResetLayerSlot(slot);
-    SetCell(SaveData.SlotName[slot], sizeof SaveData.SlotName[slot], picture);
+    RecordSlotPicture(slot, picture);
     SaveData.SlotX[slot] = x;
     SaveData.SlotY[slot] = y;
     SaveData.SlotTiling[slot] = static_cast<uint8_t>(tiling);
@@ -183,6 +182,8 @@ int CScript::CmdSp1Mode(const CommandArgs&) {
   char name[sizeof SaveData.SlotName[1]];
   SetCell(name, sizeof name, SaveData.SlotName[1]);
   ShowImage(to, name, FADE_SET, x, y);
+  // The picture is loaded afresh: it keeps the animation the slot has.
+  ApplyRecordedAnimation(Sprites[to], SaveData.SlotAnimMode[1], SaveData.SlotFrameTime[1]);
   RunTransition(behind ? FADE_OUT : FADE_IN, OBJ_CENTRE_FRONT, -1, -1, -1, 1);
   Sprites[from]->Release();
   return 1;

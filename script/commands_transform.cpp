@@ -542,8 +542,7 @@ int CScript::CmdBackLoad(const CommandArgs&) {
   ResolveDefine(picture, PARAMETER_SIZE);
   MarkImageSeen(picture);
   const int32_t slot = PositionToSlot(position);
-  ResetLayerSlot(slot);
-  SetCell(SaveData.SlotName[slot], sizeof SaveData.SlotName[slot], picture);
+  RecordSlotPicture(slot, picture);
   if (FastForward) return 1;
   CDIBSprite* sprite = LayerSprite(slot);
   if (!sprite) return 1;
@@ -552,6 +551,9 @@ int CScript::CmdBackLoad(const CommandArgs&) {
   if (!DataFileExists(path, true)) std::snprintf(path, sizeof path, "cg\\%s.bmp", picture);
   sprite->LoadImage(path, true);
   sprite->Show(false);
+  // Shown later, it plays its frames once and stays on the last, as every
+  // placed picture does and as a restored scene shows it.
+  sprite->SetHold(true);
   return 1;
 }
 

@@ -70,6 +70,30 @@ void SwapSpriteOrder(int32_t a, int32_t b) {
   std::swap(Sprites[a], Sprites[b]);
 }
 
+void ApplyRecordedAnimation(CDIBSprite* sprite, uint8_t mode, uint8_t frameTime) {
+  if (!sprite) return;
+  switch (static_cast<AnimMode>(mode)) {
+    case AnimMode::LOOP_STOP:
+      sprite->StopAnimation(true);
+      sprite->SetHold(true);
+      sprite->SetFrame(0);
+      break;
+    case AnimMode::LOOP:
+      sprite->StopAnimation(false);
+      sprite->SetHold(false);
+      sprite->SetFrame(0);
+      break;
+    default:
+      // Its one play is long over when a scene comes back: the last frame at
+      // once, still animating, so that a later sp_loop LOOP loops as it would.
+      sprite->StopAnimation(false);
+      sprite->SetHold(true);
+      sprite->SetFrame(sprite->LastFrame());
+      break;
+  }
+  sprite->SetFrameTime(frameTime);
+}
+
 int32_t DefaultX(int flag) { return SaveData.FlagI16(flag); }
 
 void ApplyAlternativePicture(char* name) {
@@ -231,13 +255,20 @@ void CScript::ResetLayerSlot(int32_t slot, tagSAVE_DATA* record) {
 
 // ---------------------------------------------------------------- placing pictures
 
+void CScript::RecordSlotPicture(int32_t slot, const char* picture) {
+  if (slot < 0 || slot >= SLOT_COUNT) return;
+  ResetLayerSlot(slot);
+  SetCell(SaveData.SlotName[slot], sizeof SaveData.SlotName[slot], picture);
+  // Shown, a picture plays its frames once and stays on the last one.
+  if (picture[0]) SaveData.SlotAnimMode[slot] = static_cast<uint8_t>(AnimMode::LOOP_NONE);
+}
+
 bool CScript::PlaceImage(int32_t object, const char* picture, const char* transition, int32_t x, int32_t y,
                          int32_t velocityX, int32_t velocityY, int32_t tiling) {
   MapCentreObject(object, CentreMode());
   int32_t slot = ObjectToSlot(object);
   if (slot >= 0) {
-    ResetLayerSlot(slot);
-    SetCell(SaveData.SlotName[slot], sizeof SaveData.SlotName[slot], picture);
+    RecordSlotPicture(slot, picture);
     SaveData.SlotX[slot] = x;
     SaveData.SlotY[slot] = y;
     SaveData.SlotVelocityX[slot] = velocityX;

@@ -31,6 +31,9 @@ constexpr int32_t OBJ_FRONT = 18;
 // The full-screen overlay: colour cover, flashes, the skip and return marks.
 constexpr int32_t OBJ_OVERLAY = 407;
 
+// Frame animation of a layer, as sp_loop sets it and SlotAnimMode keeps it.
+enum class AnimMode : uint8_t { LOOP_STOP = 0, LOOP_NONE = 1, LOOP = 2 };
+
 // Centre-sprite mode (flag F1021).
 constexpr uint8_t MODE_FRONT = 0;
 constexpr uint8_t MODE_BEHIND = 1;
@@ -58,6 +61,11 @@ void MapCentreObject(int32_t& object, uint8_t centreMode);
 void SwapSpriteOrder(int32_t a, int32_t b);
 
 class CDIBitmap;
+class CDIBSprite;
+// Gives a picture loaded again the frame and animation the record keeps for
+// its layer: stopped on its first frame, looping, or (a picture as placed)
+// on its last frame.
+void ApplyRecordedAnimation(CDIBSprite* sprite, uint8_t mode, uint8_t frameTime);
 // Copies a page of the source into page 0 of the destination row by row, each
 // through its own pitch, over the destination's size (clipped to the source's).
 bool CopyBitmapRows(CDIBitmap* destination, CDIBitmap* source, int sourcePage = 0);

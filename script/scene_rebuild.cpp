@@ -17,7 +17,7 @@
 
 namespace {
 // Motion and look of a slot's sprite from the record. The loader also restores
-// brightness and alpha and shows an animation that was held on its last frame.
+// brightness and alpha.
 void ApplySlotMotion(CDIBSprite* s, const tagSAVE_DATA& r, int slot, bool loaded) {
   if (loaded) {
     s->SetBrightness(r.SlotBrightness[slot]);
@@ -29,20 +29,7 @@ void ApplySlotMotion(CDIBSprite* s, const tagSAVE_DATA& r, int slot, bool loaded
   s->SetScale(r.SlotScaleX[slot], r.SlotScaleY[slot]);
   s->SetScaleAnchor(r.SlotScaleAnchor[slot]);
   s->SetRotationCenter(r.SlotRotateCentre[slot]);
-  switch (r.SlotAnimMode[slot]) {
-    case 0: s->StopAnimation(true); break;
-    case 1:
-      if (loaded) {
-        s->StopAnimation(true);
-        s->SetFrame(s->LastFrame());
-      } else {
-        s->SetHold(true);
-      }
-      break;
-    case 2: s->SetHold(false); break;
-    default: break;
-  }
-  s->SetFrameTime(r.SlotFrameTime[slot]);
+  ApplyRecordedAnimation(s, r.SlotAnimMode[slot], r.SlotFrameTime[slot]);
   s->SetOrbit(r.SlotOrbitStep[slot], r.SlotOrbitTilt[slot]);
   s->SetOrbitRadius(r.SlotOrbitRadiusX[slot], r.SlotOrbitRadiusY[slot]);
   s->SetOrbitAngle(r.SlotOrbitAngle[slot]);

@@ -175,6 +175,9 @@ class CScript {
   static int32_t ObjectToSlot(int32_t object);
   // The slot's defaults into `record` (null: SaveData); the name is kept.
   void ResetLayerSlot(int32_t slot, tagSAVE_DATA* record = nullptr);
+  // A new picture in a slot: the defaults, the name, and the animation showing
+  // gives it (played once, kept on its last frame).
+  void RecordSlotPicture(int32_t slot, const char* picture);
   // Records the picture in the object's slot, then shows it. In fast-forward
   // only the record changes, as the showing would leave it.
   bool PlaceImage(int32_t object, const char* picture, const char* transition, int32_t x, int32_t y,

@@ -4,11 +4,13 @@
 // the scene as it is about to be shown.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "files/list.h"
 #include "fixtures/bmp_writer.h"
@@ -682,4 +684,89 @@ TEST_F(LayersTest, TheRebuiltSceneShowsWhatThePlayerWouldHaveSeen) {
   Sprites[0]->Release();
   script->RebuildSceneFromState();
   EXPECT_FALSE(Holds(0));
+}
+
+// A layered picture in a layer: what the live scene shows of it, and what each
+// way of bringing the scene back shows (the rebuild after fast-forward, a
+// save's load, the backlog's page restore), over the frames that follow: the
+// frame it stands on, or that it loops.
+TEST_F(LayersTest, AMultiFramePictureComesBackWithTheFrameAndAnimationItHad) {
+  TestPicture a(8, 8, 0xFF101010), b(8, 8, 0xFF202020), c(8, 8, 0xFF303030);
+  WriteFile(dir.Path() + "/cg/anim.psd", MakePsd(LayeredPsd({a, b, c}, false)));
+  // Frames drawn after the scene settled: "still at N" or "loops".
+  auto animation = [&](int object) {
+    for (int i = 0; i < 3; ++i) ScenePixel(1, 1);
+    std::set<int> seen;
+    for (int i = 0; i < 6; ++i) {
+      seen.insert(Sprites[object]->VisibleFrame());
+      ScenePixel(1, 1);
+    }
+    return seen.size() == 1 ? "still at " + std::to_string(*seen.begin())
+                            : seen.size() == 3 ? std::string("loops") : std::string("stutters");
+  };
+  auto releaseScene = [] {
+    for (int i = 0; i < SCENE_LAYER_COUNT; ++i) Sprites[i]->Release();
+  };
+  const struct {
+    const char* lines;
+    int object;
+    const char* shown;
+  } cases[] = {
+      {"sp 2 anim FADE_SET", 12, "still at 2"},
+      {"sp 2 anim FADE_IN", 12, "still at 2"},
+      {"bg anim FADE_SET", 0, "still at 2"},
+      {"ev1 anim", 0, "still at 2"},
+      {"bg2 room anim", 16, "still at 2"},
+      {"sp2 anim chara", 12, "still at 2"},
+      {"sp2 chara chara\r\nsp2_cf anim chara", 12, "still at 2"},
+      {"sp4_ anim", 18, "still at 2"},
+      {"spx_ anim 3 0 0 NOLOOP", 14, "still at 2"},
+      {"back_load anim -1\r\nback_disp -1", 2, "still at 2"},
+      {"sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP", 12, "loops"},
+      {"sp 2 anim FADE_IN\r\nsp_loop 2 1 LOOP_NONE", 12, "still at 2"},
+      // Stopped, it rests on its first frame, however far it had played.
+      {"sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP_STOP", 12, "still at 0"},
+      {"sp 2 anim FADE_IN\r\nsp_loop 2 1 LOOP_STOP", 12, "still at 0"},
+      {"sp 2 anim FADE_SET\r\nsp_loop 2 1 LOOP\r\nexchg 2 3", 14, "loops"},
+      // The centre moves behind the others through a picture loaded again.
+      {"sp 1 anim FADE_SET\r\nsp 2 chara FADE_SET\r\nsp_loop 1 1 LOOP\r\nsp1_mode MODE_BEHIND", 10, "loops"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string text = std::string(c.lines) + "\r\n";
+    const int statements = int(std::count(text.begin(), text.end(), '\n'));
+    SaveData.Reset();
+    releaseScene();
+    WriteScript("story", text);
+    ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
+    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+    Run(statements);
+    EXPECT_EQ(animation(c.object), c.shown) << "live";
+    const std::string record = LayerRecord();
+
+    // The run ahead records the same scene and the rebuild shows it.
+    SaveData.Reset();
+    releaseScene();
+    script->FastForward = 1;
+    ASSERT_TRUE(script->LoadScript("scr\\story.scr", &SaveData, true));
+    Run(statements);
+    EXPECT_EQ(LayerRecord(), record);
+    script->RebuildSceneFromState();
+    EXPECT_EQ(animation(c.object), c.shown) << "rebuilt";
+
+    // A save of the scene, loaded.
+    SetCell(SaveData.ScriptName, sizeof SaveData.ScriptName, "story");
+    ASSERT_TRUE(script->WriteSaveSlot(5));
+    releaseScene();
+    ASSERT_EQ(script->LoadSaveSlot(5, 1), 1);
+    EXPECT_EQ(animation(c.object), c.shown) << "loaded";
+
+    // The scene kept in a backlog entry, brought back.
+    script->RecordBacklogEntry(0, "", 0);
+    script->RecordBacklogEntry(0, "", 1);
+    releaseScene();
+    script->DrawBacklogPage(1, 1);
+    EXPECT_EQ(animation(c.object), c.shown) << "from the backlog";
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
