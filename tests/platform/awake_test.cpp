@@ -136,8 +136,7 @@ TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
 // takes the connection and never answers, or breaks the protocol, or is not
 // there, gives no lock, and never later than the deadline.
 TEST(SleepLock, ABusThatStallsOrBreaksTheProtocolGivesNoLockInTime) {
-  // What a bus answers to the lines of an authentication it accepts.
-  const std::string accepted = "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\nAGREE_UNIX_FD\r\n";
+  const std::string& accepted = kAuthAccepted;
   // A reply (type 2) to the lock's call (serial 2) whose body would be 1 GB.
   const std::string huge = std::string("l\x02\x00\x01", 4) + std::string("\x00\x00\x00\x40", 4) +
                            std::string("\x01\x00\x00\x00", 4) + std::string(4, '\0');
@@ -233,7 +232,7 @@ TEST(ScreenSaver, ABusThatIsNotThereIsMarkedAbsentAndNotAsked) {
   ASSERT_FALSE(runtimeBus.Address().empty());
   ASSERT_TRUE(g_buses->bus && !g_buses->bus->Address().empty());
   const std::string answering = g_buses->bus->Address();
-  SilentBus silent, accepting("DATA\r\nOK 0123456789abcdef0123456789abcdef\r\nAGREE_UNIX_FD\r\n");
+  SilentBus silent, accepting(kAuthAccepted);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;

@@ -24,8 +24,6 @@ void WriteFirstScene(const GameFolder& g) {
   g.Write("scr/_Open.scr", "N\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nvo \"\"\r\n" +
                                Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
 }
-
-const std::string kAccepted = "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\nAGREE_UNIX_FD\r\n";
 }  // namespace
 
 TEST(SessionBus, ABusThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd) {
@@ -35,7 +33,7 @@ TEST(SessionBus, ABusThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd) {
     bool listens;
   } cases[] = {
       {"silent", "", true},
-      {"accepts, then silent", kAccepted, true},
+      {"accepts, then silent", kAuthAccepted, true},
       // What a bus answers to each line of an authentication it refuses.
       {"refuses", "REJECTED EXTERNAL\r\nERROR\r\nERROR\r\n", true},
       {"nothing listens", "", false},
