@@ -3,13 +3,16 @@
 // the session bus. Where no bus or no such service answers, nothing is done.
 #pragma once
 
-// Where no session bus runs (no address, no socket in $XDG_RUNTIME_DIR), marks
-// it absent so that neither Qt nor SDL forks to start one on first touch; to be
-// called before either starts. A bus that is there is used as it is.
+// Asks the session bus once, with a deadline of two seconds, whether it
+// answers: the one $DBUS_SESSION_BUS_ADDRESS names, else the bus socket in
+// $XDG_RUNTIME_DIR. One that answers is kept open for the inhibit below; where
+// none is there or none answers, marks it absent, so that neither Qt nor SDL
+// waits on it or forks to start one on first touch. To be called before
+// either starts; costs nothing where no bus is named.
 void MarkSessionBusAbsentWhenNone();
 
-// Asks for the inhibit; returns at once (the answer arrives through the event
-// loop). `reasonUtf8` is shown by some desktops.
+// Asks for the inhibit on the bus kept above; returns at once (the answer
+// arrives through the event loop). `reasonUtf8` is shown by some desktops.
 void InhibitScreenSaver(const char* appNameUtf8, const char* reasonUtf8);
 // Lets the screen saver run again.
 void ReleaseScreenSaver();

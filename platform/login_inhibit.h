@@ -1,7 +1,6 @@
 // An inhibitor lock of the login manager (org.freedesktop.login1) on the system
 // bus, asked for on a connection of its own that gives up at a deadline: from
-// connecting through authentication to the answer. Qt's and libdbus's
-// connections wait without end for a bus that accepts and never answers.
+// connecting through authentication to the answer.
 #pragma once
 #include <string>
 

@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <QCoreApplication>
@@ -30,32 +32,6 @@
 #include "platform/login_inhibit.h"
 
 namespace {
-// The desktop's side: counts the calls and hands out cookie 77.
-class FakeScreenSaver : public QDBusVirtualObject {
- public:
-  int inhibits = 0, releases = 0;
-  uint releasedCookie = 0;
-  QString app;
-
-  bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
-    if (m.interface() != "org.freedesktop.ScreenSaver") return false;
-    if (m.member() == "Inhibit") {
-      ++inhibits;
-      app = m.arguments().value(0).toString();
-      connection.send(m.createReply(QVariant::fromValue(uint(77))));
-      return true;
-    }
-    if (m.member() == "UnInhibit") {
-      ++releases;
-      releasedCookie = m.arguments().value(0).toUInt();
-      connection.send(m.createReply());
-      return true;
-    }
-    return false;
-  }
-  QString introspect(const QString&) const override { return {}; }
-};
-
 // Qt and libdbus take a bus's address once a process, at its first use (the
 // MIDI synthesiser uses the buses too), so one private bus, named as both the
 // session and the system bus, is started before the first test of the program.
@@ -85,6 +61,9 @@ TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   ASSERT_TRUE(g_buses->bus && !g_buses->bus->Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
   QDBusConnection connection = g_buses->bus->Connection();
   ASSERT_TRUE(connection.isConnected());
+  // As the program starts: the bus answers and is kept.
+  MarkSessionBusAbsentWhenNone();
+  EXPECT_EQ(getenv("DBUS_SESSION_BUS_ADDRESS"), g_buses->bus->Address());
 
   // No service yet: the answer is an error and nothing is held.
   InhibitScreenSaver("kaleno", "test");
@@ -93,8 +72,7 @@ TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   ReleaseScreenSaver();
 
   FakeScreenSaver fake;
-  ASSERT_TRUE(connection.registerService("org.freedesktop.ScreenSaver"));
-  ASSERT_TRUE(connection.registerVirtualObject("/org/freedesktop/ScreenSaver", &fake));
+  ASSERT_TRUE(fake.Serve(connection));
   InhibitScreenSaver("kaleno", "test");
   for (int i = 0; i < 100 && !ScreenSaverInhibited(); ++i) SpinEvents(20);
   EXPECT_TRUE(ScreenSaverInhibited());
@@ -105,8 +83,6 @@ TEST(ScreenSaver, TheSessionBusServiceSeesTheInhibitAndItsRelease) {
   EXPECT_EQ(fake.releases, 1);
   EXPECT_EQ(fake.releasedCookie, 77u);
   EXPECT_FALSE(ScreenSaverInhibited());
-  connection.unregisterObject("/org/freedesktop/ScreenSaver");
-  connection.unregisterService("org.freedesktop.ScreenSaver");
 }
 
 // Suspension is refused through the login manager on the system bus: it hands
@@ -160,7 +136,7 @@ TEST(SleepLock, TheLoginManagerHandsOutTheLockAndSeesItGivenBack) {
 // takes the connection and never answers, or breaks the protocol, or is not
 // there, gives no lock, and never later than the deadline.
 TEST(SleepLock, ABusThatStallsOrBreaksTheProtocolGivesNoLockInTime) {
-  const std::string accepted = "OK 0123456789abcdef0123456789abcdef\r\nAGREE_UNIX_FD\r\n";
+  const std::string& accepted = kAuthAccepted;
   // A reply (type 2) to the lock's call (serial 2) whose body would be 1 GB.
   const std::string huge = std::string("l\x02\x00\x01", 4) + std::string("\x00\x00\x00\x40", 4) +
                            std::string("\x01\x00\x00\x00", 4) + std::string(4, '\0');
@@ -170,9 +146,12 @@ TEST(SleepLock, ABusThatStallsOrBreaksTheProtocolGivesNoLockInTime) {
     bool stalls;           // it is given up at the deadline, not before
   } cases[] = {
       {"silent", "", true},
-      {"authentication refused", "REJECTED EXTERNAL\r\n", false},
-      {"no descriptors", "OK 0123456789abcdef0123456789abcdef\r\nERROR\r\n", false},
-      {"a line without end", std::string(4096, 'O'), false},
+      {"authentication refused", "REJECTED EXTERNAL\r\nERROR\r\nERROR\r\n", false},
+      // Accepted without descriptors, then silent: no lock could come, and the
+      // connection goes on until the deadline.
+      {"no descriptors", "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\nERROR\r\n", true},
+      // Longer than any line of an authentication.
+      {"a line without end", std::string(70000, 'O'), false},
       {"accepted, then silent", accepted, true},
       {"a message too long", accepted + huge, false},
       {"not a message", accepted + std::string(64, 'x'), false},
@@ -202,9 +181,40 @@ TEST(SleepLock, ABusThatStallsOrBreaksTheProtocolGivesNoLockInTime) {
   old ? setenv("DBUS_SYSTEM_BUS_ADDRESS", kept.c_str(), 1) : unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-// Without a session bus the program marks it absent, so that nothing forks to
-// launch one; an address that is set, or the bus socket of the runtime folder,
-// is left to be used.
+// Inside a user namespace, as rootless containers run, the program's own user
+// number is not the one the bus sees on the socket: the lock is granted all
+// the same.
+TEST(SleepLock, IsGrantedInsideAUserNamespace) {
+  EnsureQtApp();
+  ASSERT_TRUE(g_buses->bus && !g_buses->bus->Address().empty()) << "dbus-daemon (tools/install-deps) did not start";
+  FakeLoginManager login;
+  ASSERT_TRUE(login.Serve(g_buses->bus->Connection()));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWUSER) != 0) _exit(2);
+    _exit(AskLoginManagerForLock("sleep", "kaleno", "test", "block", 10000) >= 0 ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  // The login manager answers from this process: its events turn meanwhile.
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    SpinEvents(20);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no user namespace can be made here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no lock";
+  ASSERT_EQ(login.locks.size(), 1u);
+  EXPECT_TRUE(login.locks[0].Released()) << "gone with its holder";
+}
+
+// Without a session bus that answers, the program marks it absent, so that
+// nothing waits on it or forks to launch one; a bus that answers, named or the
+// bus socket of the runtime folder, is left to be used.
 TEST(ScreenSaver, ABusThatIsNotThereIsMarkedAbsentAndNotAsked) {
   EnsureQtApp();
   const char* oldAddress = getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -213,9 +223,16 @@ TEST(ScreenSaver, ABusThatIsNotThereIsMarkedAbsentAndNotAsked) {
   const std::string keptRuntime = oldRuntime ? oldRuntime : "";
   char folder[] = "/tmp/kaleno-bus-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string withSocket = std::string(folder) + "/a", withFile = std::string(folder) + "/b";
+  const std::string withSocket = std::string(folder) + "/a", withFile = std::string(folder) + "/b",
+                    withBus = std::string(folder) + "/c";
   ASSERT_EQ(mkdir(withSocket.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(withFile.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(withBus.c_str(), 0700), 0);
+  PrivateBus runtimeBus("unix:path=" + withBus + "/bus");
+  ASSERT_FALSE(runtimeBus.Address().empty());
+  ASSERT_TRUE(g_buses->bus && !g_buses->bus->Address().empty());
+  const std::string answering = g_buses->bus->Address();
+  SilentBus silent, accepting(kAuthAccepted);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -230,8 +247,12 @@ TEST(ScreenSaver, ABusThatIsNotThereIsMarkedAbsentAndNotAsked) {
     std::string runtime;  // empty: unset
     const char* after;    // null: still unset
   } cases[] = {
-      {"unix:path=/nowhere", "", "unix:path=/nowhere"},
-      {nullptr, withSocket, nullptr},
+      {answering.c_str(), "", answering.c_str()},
+      {nullptr, withBus, nullptr},
+      {"unix:path=/nowhere", "", "disabled:"},
+      {silent.Address().c_str(), withBus, "disabled:"},
+      {accepting.Address().c_str(), "", "disabled:"},
+      {nullptr, withSocket, "disabled:"},  // a socket nobody listens on
       {nullptr, withFile, "disabled:"},
       {nullptr, std::string(folder) + "/none", "disabled:"},
       {nullptr, "", "disabled:"},
