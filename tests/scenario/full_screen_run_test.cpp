@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -401,4 +402,56 @@ TEST(WindowPlacement, TheWindowOpensCentredOnTheScreen) {
         << "the picture shows " << shown << " in a frame " << left << ", " << right << ", " << top << ", " << bottom
         << "; the frame belongs at (" << wantX << ", " << wantY << ")";
   }
+}
+
+// The author's mode shows every script error in the debug window, under a
+// window manager as on the player's desktop: an unknown word, a missing
+// picture, a missing MIDI file and the end of the script each bring the window
+// up in front, the caption naming the statement, and Enter closes it and the
+// game goes on.
+TEST(DebugModeRun, EveryScriptErrorShowsTheDebugWindow) {
+  GameFolder g("debug-errors-shown");
+  XServer x(g.Path());
+  if (!x.Started()) GTEST_SKIP() << "Xvfb did not start";
+  ASSERT_TRUE(x.StartWindowManager()) << "openbox did not start";
+  g.Write("scr/_Open.scr", "N\r\nhogehoge\r\nbg1 nosuch\r\nmidi nosuch\r\n");
+  // No box log: the windows themselves.
+  const int pid = g.Start({"OpenDebugMode"}, "", false,
+                          {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb", "KALENO_BOX_LOG="});
+  struct Kill {
+    int pid;
+    ~Kill() { Stop(pid); }
+  } killAtEnd{pid};
+  // The program's windows on the screen, by title.
+  auto shown = [&] {
+    std::map<std::string, std::string> ids;
+    std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+    for (std::string id; in >> id;) {
+      std::string title = x.Run("xdotool getwindowname " + id);
+      if (!title.empty() && title.back() == '\n') title.pop_back();
+      ids[title] = id;
+    }
+    return ids;
+  };
+  auto focus = [&] {
+    std::string id;
+    std::istringstream(x.Run("xdotool getwindowfocus -f")) >> id;
+    return id;
+  };
+  for (const char* caption : {"_Open (2) : hogehoge", "_Open (3) : bg1 nosuch", "_Open (4) : midi nosuch", "_Open (5) : "}) {
+    SCOPED_TRACE(caption);
+    std::map<std::string, std::string> windows;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          windows = shown();
+          return windows.count(caption) && windows.count("デバッグ");
+        },
+        20000, kPollMs))
+        << "no debug window over the statement; " << windows.size() << " windows, the first " << windows.begin()->first;
+    const std::string debug = windows["デバッグ"];
+    ASSERT_TRUE(WaitUntil([&] { return focus() == debug; }, 5000, kPollMs)) << "the debug window has no keyboard";
+    x.Run("xdotool key Return");
+  }
+  // The last was the end of the script: the game stands, the window closed.
+  EXPECT_TRUE(WaitUntil([&] { return !shown().count("デバッグ"); }, 5000, kPollMs)) << "Enter did not close it";
 }
