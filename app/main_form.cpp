@@ -185,6 +185,7 @@ void TMainForm::FormCreate() {
   QApplication::setWindowIcon(icon);
   Window->setWindowIcon(icon);
   Window->setFixedSize(1024, 600);
+  Window->CentreOnScreen();
   MmxEnabled = ProbeCpu() ? 1 : 0;
   PostToMainLoop([this] { InitializeGame(); });
   BuildMessageFonts();

@@ -264,12 +264,22 @@ void MainWindow::ShowAsWindow() {
     // The picture's corner, not the frame's: where the frame lies is the window
     // manager's to say, and it knows no frame yet.
     setGeometry(QRect(*windowPos_, size()));
-  } else if (QScreen* s = screen()) {
-    const QRect g = s->geometry();
-    const QSize frame = frameGeometry().size();
-    move(g.x() + g.width() / 2 - frame.width() / 2, g.y() + g.height() / 2 - frame.height() / 2);
+  } else {
+    CentreOnScreen();
   }
   TakeFront();
+}
+
+void MainWindow::CentreOnScreen() {
+  QScreen* s = screen();
+  if (!s) return;
+  const QRect g = s->geometry();
+  // Before the first show the frame is not known yet: the window's own size.
+  const QSize frame = frameGeometry().size();
+  // A position set by the program is one a window manager keeps (Qt marks it
+  // as the program's); left unset, it places the window where it likes, in a
+  // corner beside another window.
+  move(g.x() + g.width() / 2 - frame.width() / 2, g.y() + g.height() / 2 - frame.height() / 2);
 }
 
 void MainWindow::SetFrameless(bool frameless) {

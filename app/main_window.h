@@ -33,6 +33,8 @@ class MainWindow : public QWidget {
   // the screen when it never was a window).
   void ShowAsWindow();
   bool CoversScreen() const { return coversScreen_; }
+  // The window, frame included, in the middle of its screen.
+  void CentreOnScreen();
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -39,6 +40,21 @@ QLineEdit* ReadOnlyEdit(QWidget* parent) {
   return e;
 }
 
+// Selected text is drawn in the text colour over a highlight half way to the
+// field's background. The common sans faces put the underscore on the last row
+// of the line, which the highlight ends on: drawn in the usual highlighted-text
+// colour it melts into the field below ("_Open" read " Open").
+void KeepUnderscoresInSelections(QWidget* dialog) {
+  QPalette p = dialog->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor h = p.color(group, QPalette::Highlight), base = p.color(group, QPalette::Base);
+    p.setColor(group, QPalette::Highlight,
+               QColor((h.red() + base.red()) / 2, (h.green() + base.green()) / 2, (h.blue() + base.blue()) / 2));
+    p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Text));
+  }
+  dialog->setPalette(p);
+}
+
 bool EndsWithScr(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
@@ -68,6 +84,7 @@ std::vector<std::string> LooseScriptNames() {
 TDebugForm::TDebugForm() {
   dialog = MakeDialog("デバッグ");
   dialog->resize(394, 473);
+  KeepUnderscoresInSelections(dialog);
   EdLine = ReadOnlyEdit(dialog);
   Memo = new QPlainTextEdit(dialog);
   Memo->setReadOnly(true);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -340,4 +341,117 @@ TEST(BareScreenRun, TheFlagViewerTakesTheKeyboardAndGivesItBack) {
   x.Run("xdotool key Escape");
   EXPECT_TRUE(WaitUntil([&] { return windows().size() == 1; }, 5000, kPollMs)) << "Escape did not close the viewer";
   EXPECT_TRUE(WaitUntil([&] { return focus() == game; }, 5000, kPollMs)) << "the game did not get the keyboard back";
+}
+
+// The window opens in the middle of the screen: on a bare X server, under a
+// window manager, and under one with another program's window already open
+// there (which the manager's own placement would move ours away from, to a
+// corner).
+TEST(WindowPlacement, TheWindowOpensCentredOnTheScreen) {
+  const struct {
+    const char* name;
+    bool windowManager, otherWindow;
+  } cases[] = {{"bare", false, false}, {"window-manager", true, false}, {"beside-another-window", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder g(std::string("placement-") + c.name);
+    XServer x(g.Path());
+    if (!x.Started()) GTEST_SKIP() << "Xvfb did not start";
+    if (c.windowManager) {
+      ASSERT_TRUE(x.StartWindowManager()) << "openbox did not start";
+    }
+    struct Kill {
+      pid_t pid = -1;
+      ~Kill() { Stop(pid); }
+    } other, game;
+    if (c.otherWindow) {
+      other.pid = Spawn({"xmessage", "-center", "another program"}, {"DISPLAY=" + x.Display()}, g.Path() + "/xmessage.log");
+      ASSERT_TRUE(WaitUntil([&] { return !x.Run("xdotool search --onlyvisible --class Xmessage").empty(); }, 10000, kPollMs))
+          << "xmessage did not show";
+    }
+    g.Write("scr/_Open.scr", "N@idle\r\nwait 0.05\r\ngoto idle\r\n");
+    game.pid = g.Start({"OpenDebugMode"}, "", false, {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"});
+    std::string window;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(game.pid)));
+          return static_cast<bool>(in >> window);
+        },
+        20000, kPollMs))
+        << "no window of the program";
+    // The frame around the 1024x600 picture, once the manager has put it there.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (c.windowManager) {
+      ASSERT_TRUE(WaitUntil(
+          [&] { return std::sscanf(FrameExtents(x, window).c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom) == 4; },
+          10000, kPollMs))
+          << "no frame";
+    }
+    const int frameW = 1024 + left + right, frameH = 600 + top + bottom;
+    const int wantX = kScreenW / 2 - frameW / 2, wantY = kScreenH / 2 - frameH / 2;
+    // Placed before the frame is known: off by at most the frame.
+    Geometry shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = WindowGeometry(x, window);
+          const int frameX = shown.x - left, frameY = shown.y - top;
+          return shown.width == 1024 && shown.height == 600 && std::abs(frameX - wantX) <= left + right &&
+                 std::abs(frameY - wantY) <= top + bottom;
+        },
+        5000, kPollMs))
+        << "the picture shows " << shown << " in a frame " << left << ", " << right << ", " << top << ", " << bottom
+        << "; the frame belongs at (" << wantX << ", " << wantY << ")";
+  }
+}
+
+// The author's mode shows every script error in the debug window, under a
+// window manager as on the player's desktop: an unknown word, a missing
+// picture, a missing MIDI file and the end of the script each bring the window
+// up in front, the caption naming the statement, and Enter closes it and the
+// game goes on.
+TEST(DebugModeRun, EveryScriptErrorShowsTheDebugWindow) {
+  GameFolder g("debug-errors-shown");
+  XServer x(g.Path());
+  if (!x.Started()) GTEST_SKIP() << "Xvfb did not start";
+  ASSERT_TRUE(x.StartWindowManager()) << "openbox did not start";
+  g.Write("scr/_Open.scr", "N\r\nhogehoge\r\nbg1 nosuch\r\nmidi nosuch\r\n");
+  // No box log: the windows themselves.
+  const int pid = g.Start({"OpenDebugMode"}, "", false,
+                          {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb", "KALENO_BOX_LOG="});
+  struct Kill {
+    int pid;
+    ~Kill() { Stop(pid); }
+  } killAtEnd{pid};
+  // The program's windows on the screen, by title.
+  auto shown = [&] {
+    std::map<std::string, std::string> ids;
+    std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+    for (std::string id; in >> id;) {
+      std::string title = x.Run("xdotool getwindowname " + id);
+      if (!title.empty() && title.back() == '\n') title.pop_back();
+      ids[title] = id;
+    }
+    return ids;
+  };
+  auto focus = [&] {
+    std::string id;
+    std::istringstream(x.Run("xdotool getwindowfocus -f")) >> id;
+    return id;
+  };
+  for (const char* caption : {"_Open (2) : hogehoge", "_Open (3) : bg1 nosuch", "_Open (4) : midi nosuch", "_Open (5) : "}) {
+    SCOPED_TRACE(caption);
+    std::map<std::string, std::string> windows;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          windows = shown();
+          return windows.count(caption) && windows.count("デバッグ");
+        },
+        20000, kPollMs))
+        << "no debug window over the statement; " << windows.size() << " windows, the first " << windows.begin()->first;
+    const std::string debug = windows["デバッグ"];
+    ASSERT_TRUE(WaitUntil([&] { return focus() == debug; }, 5000, kPollMs)) << "the debug window has no keyboard";
+    x.Run("xdotool key Return");
+  }
+  // The last was the end of the script: the game stands, the window closed.
+  EXPECT_TRUE(WaitUntil([&] { return !shown().count("デバッグ"); }, 5000, kPollMs)) << "Enter did not close it";
 }
