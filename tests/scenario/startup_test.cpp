@@ -7,6 +7,8 @@
 
 #include "fixtures/game_folder.h"
 #include "fixtures/preload_faults.h"
+#include "fixtures/psd_writer.h"
+#include "platform/sjis.h"
 
 namespace {
 // Waits until the box log holds `n` lines (the program has reached that point).
@@ -174,4 +176,33 @@ TEST(Startup, AFailureAsTheWindowIsShownIsABoxThatASignalCloses) {
   EXPECT_TRUE(g.Read("kaleno.ini") == BigSettingsFile()) << "the settings file was written";
   EXPECT_FALSE(g.Exists("SaveXXX.dat"));
   EXPECT_FALSE(g.Exists("Save000.dat"));
+}
+
+// Memory refused inside an event handler while the game runs (the option
+// dialog's OK, saving the settings: the third read of the big file) stops the
+// game as a failed start does: its box, then nothing more is done or written
+// until the window is closed. Not the abort Qt makes of an exception.
+TEST(RunFailure, AnExceptionInAnEventHandlerStopsTheGameWithItsBox) {
+  if (!kPreloadedNewWorks) GTEST_SKIP() << "the sanitizer's operator new cannot be replaced";
+  GameFolder g("handler-exception");
+  g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+  g.Write("scr/_Open.scr", "N\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nflag_update\r\nvo \"\"\r\n" +
+                               Utf8ToSjis("「ここまで」") + "\r\nret\r\n");
+  g.Write("kaleno.ini", BigSettingsFile());
+  const int pid = g.Start({"OpenDebugMode"}, "", false,
+                          PreloadFaults({RefuseBigRequest(3), "KALENO_INPUT=0:after@Save000.dat,300:key@O,1500:click@BtOk"}));
+  if (!WaitForBox(g, "メモリが足りません")) {
+    EXPECT_EQ(WaitProgram(pid, 1000), -1) << "the program ended without its box";
+    FAIL() << "no box";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the window stays until it is closed";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  const std::vector<BoxLine> boxes = g.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "ver 3.60");
+  EXPECT_TRUE(g.Read("kaleno.ini") == BigSettingsFile()) << "the settings file was written";
+  EXPECT_FALSE(g.Exists("SaveXXX.dat")) << "nothing is kept after the failure";
 }
