@@ -125,17 +125,10 @@ std::string BigSettingsFile() { return "[Game]\r\nMine=1\r\n;" + std::string(kBi
 std::string RefuseBigRequest(int which) {
   return "KALENO_REFUSE_NEW=" + std::to_string(kBigRequest) + ":" + std::to_string(which);
 }
-}  // namespace
 
-// Memory refused while start-up runs (an exception in its step) is a failed
-// start: the box, the idle window until it is closed, nothing written. Not the
-// abort it was.
-TEST(Startup, AnExceptionDuringStartUpIsAFailedStartWithItsBox) {
-  if (!kPreloadedNewWorks) GTEST_SKIP() << "the sanitizer's operator new cannot be replaced";
-  GameFolder g("startup-exception");
-  g.Write("scr/_Open.scr", "N\r\nflag_update\r\n");
-  g.Write("kaleno.ini", BigSettingsFile());
-  const int pid = g.Start({"OpenDebugMode"}, "", false, PreloadFaults({RefuseBigRequest(2)}));
+// The program stopped as a failed start does: the memory box alone, then the
+// window idles until it is closed (here by a signal), and nothing is written.
+void ExpectStoppedWithTheMemoryBox(const GameFolder& g, int pid) {
   if (!WaitForBox(g, "メモリが足りません")) {
     EXPECT_EQ(WaitProgram(pid, 1000), -1) << "the program ended without its box";
     FAIL() << "no box";
@@ -151,6 +144,19 @@ TEST(Startup, AnExceptionDuringStartUpIsAFailedStartWithItsBox) {
   EXPECT_EQ(boxes[0].type, 0x10u);
   EXPECT_TRUE(g.Read("kaleno.ini") == BigSettingsFile()) << "the settings file was written";
   EXPECT_FALSE(g.Exists("SaveXXX.dat"));
+}
+}  // namespace
+
+// Memory refused while start-up runs (an exception in its step) is a failed
+// start: the box, the idle window until it is closed, nothing written. Not the
+// abort it was.
+TEST(Startup, AnExceptionDuringStartUpIsAFailedStartWithItsBox) {
+  if (!kPreloadedNewWorks) GTEST_SKIP() << "the sanitizer's operator new cannot be replaced";
+  GameFolder g("startup-exception");
+  g.Write("scr/_Open.scr", "N\r\nflag_update\r\n");
+  g.Write("kaleno.ini", BigSettingsFile());
+  const int pid = g.Start({"OpenDebugMode"}, "", false, PreloadFaults({RefuseBigRequest(2)}));
+  ExpectStoppedWithTheMemoryBox(g, pid);
   EXPECT_FALSE(g.Exists("Save000.dat")) << "the script never ran";
 }
 
@@ -191,18 +197,5 @@ TEST(RunFailure, AnExceptionInAnEventHandlerStopsTheGameWithItsBox) {
   g.Write("kaleno.ini", BigSettingsFile());
   const int pid = g.Start({"OpenDebugMode"}, "", false,
                           PreloadFaults({RefuseBigRequest(3), "KALENO_INPUT=0:after@Save000.dat,300:key@O,1500:click@BtOk"}));
-  if (!WaitForBox(g, "メモリが足りません")) {
-    EXPECT_EQ(WaitProgram(pid, 1000), -1) << "the program ended without its box";
-    FAIL() << "no box";
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the window stays until it is closed";
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitProgram(pid, 10000), 0);
-  const std::vector<BoxLine> boxes = g.Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "ver 3.60");
-  EXPECT_TRUE(g.Read("kaleno.ini") == BigSettingsFile()) << "the settings file was written";
-  EXPECT_FALSE(g.Exists("SaveXXX.dat")) << "nothing is kept after the failure";
+  ExpectStoppedWithTheMemoryBox(g, pid);
 }
