@@ -1,10 +1,10 @@
 #include "app/entry.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "app/input_script.h"
@@ -22,6 +22,26 @@
 #include "script/script.h"
 
 namespace {
+// Qt cannot carry an exception out of an event handler (it aborts): one that
+// escapes a handler ends here and goes to `escaped`, and the event counts as
+// handled.
+class GameApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  std::function<void(std::exception_ptr)> escaped;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    std::exception_ptr error;
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (escaped) escaped(error);
+    return true;
+  }
+};
+
 // The program with its application object, from the first window to the last
 // object gone.
 void RunGame(int argc, char** argv, bool gdiBuild) {
@@ -30,7 +50,7 @@ void RunGame(int argc, char** argv, bool gdiBuild) {
   if (!getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "1", 1);
   MarkSessionBusAbsentWhenNone();
   int qtArgc = 1;  // The engine reads its own words; Qt sees only the program name.
-  QApplication app(qtArgc, argv);
+  GameApplication app(qtArgc, argv);
   app.setQuitOnLastWindowClosed(true);
   InstallBoxHookFromEnvironment();
   InstallPopupHookFromEnvironment();
@@ -44,10 +64,23 @@ void RunGame(int argc, char** argv, bool gdiBuild) {
     closeNotifier = std::make_unique<QSocketNotifier>(signalled, QSocketNotifier::Read);
     QObject::connect(closeNotifier.get(), &QSocketNotifier::activated, [&form] {
       TakeCloseSignals();
-      if (form) form->EndSession();
+      // Without a form only the box of a failed start can be up.
+      if (form)
+        form->EndSession();
+      else
+        EndModalWindows();
     });
   }
 
+  // A failure nobody caught is a failed start: its box, and nothing saved.
+  const auto stop = [&form](std::exception_ptr error) {
+    if (form)
+      form->StopOnException(error);
+    else
+      ShowVersionError(ExceptionText(error));
+  };
+  app.escaped = stop;
+  std::exception_ptr failed;
   try {
     MainForm = form = new TMainForm(argc, argv, gdiBuild);
     CreateDialogForms();
@@ -57,9 +90,10 @@ void RunGame(int argc, char** argv, bool gdiBuild) {
     InstallInputScriptFromEnvironment(form->Window, [] { return Script ? Script->InputWaitsBegun() : 0u; });
     form->FormShow();
     app.exec();
-  } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, QString(), QString::fromUtf8(e.what()));
+  } catch (...) {
+    failed = std::current_exception();
   }
+  if (failed) stop(failed);
   StopWatchingCloseSignals();
   if (form) form->FormDestroy();
   DestroyDialogForms();

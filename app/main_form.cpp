@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <new>
 
 #include "app/app_icon.h"
 #include "app/mode_switch.h"
@@ -24,6 +26,7 @@
 #include "platform/awake.h"
 #include "platform/boxes.h"
 #include "platform/clock.h"
+#include "platform/close_signals.h"
 #include "platform/events.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
@@ -187,7 +190,7 @@ void TMainForm::FormCreate() {
   Window->setFixedSize(1024, 600);
   Window->CentreOnScreen();
   MmxEnabled = ProbeCpu() ? 1 : 0;
-  PostToMainLoop([this] { InitializeGame(); });
+  Post(&TMainForm::InitializeGame);
   BuildMessageFonts();
 }
 
@@ -222,7 +225,41 @@ void TMainForm::StopStartup(const char* messageSjis, bool close) {
   if (close) Close();
 }
 
+void TMainForm::Post(void (TMainForm::*step)()) {
+  PostToMainLoop([this, step] {
+    std::exception_ptr error;
+    try {
+      (this->*step)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) StopOnException(error);
+  });
+}
+
+void TMainForm::StopOnException(std::exception_ptr error) {
+  // First, so that the pumps and waits under the box do no more.
+  Terminating = 1;
+  if (stoppedByException_) return;
+  stoppedByException_ = true;
+  ShowVersionError(ExceptionText(error));
+}
+
+std::string ExceptionText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return SJ("メモリが足りません");
+  } catch (const std::exception& e) {
+    return Utf8ToSjis(e.what());
+  } catch (...) {
+  }
+  return SJ("予期しないエラーが発生しました");
+}
+
 void TMainForm::InitializeGame() {
+  // Stopped before it began (a failure while the window was being made).
+  if (Terminating) return;
   int windowed = LoadSettings();
   // Linux has no drive to select; the program folder is made current.
   if (!ChangeToProgramFolder()) {
@@ -293,7 +330,7 @@ void TMainForm::InitializeGame() {
   Display->SetWindowed(windowed != 0);
   BuildMessageFonts();
   SetCustomCursor(MouseType != 0 && MouseName[0] ? MouseName : nullptr);
-  PostToMainLoop([this] { RunMainLoop(); });
+  Post(&TMainForm::RunMainLoop);
   Invalidate();
 }
 
@@ -309,7 +346,11 @@ void TMainForm::RunMainLoop() {
       SleepMs(100);
       continue;
     }
-    if (Script->ExecuteStatement() == 0) {
+    const int result = Script->ExecuteStatement();
+    // Stopped inside the statement (a quit, the session's end, an exception):
+    // whatever had to be kept is kept already.
+    if (Terminating) return;
+    if (result == 0) {
       // The script ended the program (an error, say): the read marks of the run
       // and the settings are kept; the game state is not saved.
       SaveQuitFiles(true);
@@ -356,6 +397,8 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::SaveQuitFiles(bool report) {
+  // The program ends from here on: a signal now ends it at once.
+  StopWatchingCloseSignals();
   // A settings file that cannot be written does not stop the quit; the read
   // registry is still saved.
   if (report) {
@@ -372,6 +415,7 @@ void TMainForm::SaveQuitFiles(bool report) {
 }
 
 void TMainForm::EndSession() {
+  StopWatchingCloseSignals();
   // Before start-up has loaded the registry there is nothing of the player's to
   // keep (an empty registry written now would replace the real one); after a
   // stop or a quit everything is kept already.
@@ -419,8 +463,7 @@ void TMainForm::SetCustomCursor(const char* fileName) {
   // Read by us, so that a named pipe of that name cannot hold the program.
   QPixmap picture;
   std::string bytes;
-  if (fileName && *fileName && ReadRegularFile(ResolvePath(fileName), &bytes, kMaxCursorFile) &&
-      bytes.size() <= kMaxCursorFile)
+  if (fileName && *fileName && ReadRegularFile(ResolvePath(fileName), &bytes, kMaxCursorFile))
     picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
   if (picture.isNull())
     Window->unsetCursor();
@@ -452,7 +495,7 @@ void TMainForm::SwitchDisplayMode(bool window, bool updateChecks) {
     if (updateChecks) MnWindowChecked = false;
   }
   if (window) Window->SetVirtualSize(1024, 600);
-  PostToMainLoop([this] { ResumeDisplay(); });
+  Post(&TMainForm::ResumeDisplay);
   Invalidate();
 }
 

@@ -2,6 +2,7 @@
 // (settings/host.h); the Qt window behind it is app/main_window.*.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class TMainForm : public TMainFormState {
   // The desktop ends the session (a signal): the program closes without a
   // question, keeping what a confirmed quit keeps.
   void EndSession();
+  // An exception escaped a step of the program (start-up, the main loop, an
+  // event handler): its box, once, and the program stops as a failed start
+  // does: the window stays until closed, and nothing is saved.
+  void StopOnException(std::exception_ptr error);
   void BuildMessageFonts();
   void SetCustomCursor(const char* fileName);
   // Window (1) or full screen (0); `updateChecks` moves the window-mode mark.
@@ -109,11 +114,20 @@ class TMainForm : public TMainFormState {
  private:
   // Stops start-up with a "ver 3.60" box.
   void StopStartup(const char* messageSjis, bool close);
+  // Queues a step of this form on the event loop; an exception that escapes it
+  // stops the program (StopOnException) instead of passing through Qt.
+  void Post(void (TMainForm::*step)());
   // The settings and the read registry, as a quit keeps them; failures are
   // told in boxes when `report` (someone is there to read them).
   void SaveQuitFiles(bool report);
   // Start-up is complete: the registry is loaded and the game runs.
   bool mainLoopStarted_ = false;
+  // An exception has stopped the program (its box was shown).
+  bool stoppedByException_ = false;
   // The name the program gives itself in its messages.
   const char* programName_ = "kaleno";
 };
+
+// The text of a box for an exception: the memory message for an allocation
+// that failed, else what the exception says (Shift-JIS).
+std::string ExceptionText(std::exception_ptr error);

@@ -1,8 +1,8 @@
 // Start-up and quit with a huge settings file: every key the program knows read
 // from it (LoadSettingsFile, twice at start-up), then written into it
-// (SaveSettingsFile, at quit), in a file of 2 million keys in sections the
-// program does not know (40 to 80 MB). Argument: keys per unknown section (1:
-// two million sections of one key each).
+// (SaveSettingsFile, at quit), in a file of 200,000 keys in sections the
+// program does not know (4 to 8 MB, near the most the program reads).
+// Argument: keys per unknown section (1: 200,000 sections of one key each).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -15,7 +15,7 @@
 #include "settings/settings.h"
 
 namespace {
-constexpr int kKeys = 2000000;
+constexpr int kKeys = 200000;
 
 std::string HugeFile(int perSection) {
   std::string text = "[Display]\r\nPage=2\r\n[Volume]\r\nBgm=80\r\n";

@@ -15,11 +15,14 @@
 THelpForm* HelpForm = nullptr;
 
 namespace {
+// A page of key names is a few kilobytes; a file far larger is no help text.
+constexpr size_t kMaxHelpFile = 1u << 20;
+
 // The program's path with its extension made ".hlp"; the file is CP932 text.
 QString ReadHelpText() {
   std::string path = ProgramFolder() + "/" + ProgramBaseName() + ".hlp";
   std::string bytes;
-  if (!ReadRegularFile(path, &bytes)) return QString::fromUtf8("ファイルが無い");
+  if (!ReadRegularFile(path, &bytes, kMaxHelpFile)) return QString::fromUtf8("ファイルが無い");
   return QString::fromStdString(SjisToUtf8(bytes));
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/arc_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -22,9 +23,12 @@ bool CArcFile::Open(const char* path, bool scrambled) {
   if (file->Read(header, sizeof header) != sizeof header) return false;
   uint32_t count;
   memcpy(&count, header, sizeof count);
-  // The index must lie within the file; a larger count is a broken or hostile file.
-  uint32_t size = file->Size();
-  if (size < kArcHeaderSize || count > (size - kArcHeaderSize) / sizeof(tagARC_ENTRY)) return false;
+  // The index must lie within the file, and a game holds far fewer files than
+  // a million; a larger count is a broken or hostile file. Offsets are 32-bit:
+  // what lies past 4 GiB cannot be an entry.
+  const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(file->FullSize(), UINT32_MAX));
+  if (size < kArcHeaderSize || count > kMaxArcEntries || count > (size - kArcHeaderSize) / sizeof(tagARC_ENTRY))
+    return false;
   std::unique_ptr<tagARC_ENTRY[]> index(new (std::nothrow) tagARC_ENTRY[count]);
   if (!index && count > 0) return false;
   uint32_t bytes = count * static_cast<uint32_t>(sizeof(tagARC_ENTRY));

@@ -20,6 +20,8 @@ static_assert(sizeof(tagARC_ENTRY) == 32);
 static_assert(std::endian::native == std::endian::little, "archive records are read as stored");
 
 constexpr uint32_t kArcHeaderSize = 16;
+// The most index entries an archive may have (an index of 32 MiB).
+constexpr uint32_t kMaxArcEntries = 1u << 20;
 
 class CArcFile {
  public:

@@ -22,20 +22,23 @@ bool Allocate(std::vector<uint8_t>& v, size_t size) {
   }
 }
 
-DataFileError ReadLoose(CFile& f, std::vector<uint8_t>& out) {
-  uint32_t size = f.Size();
+DataFileError ReadLoose(CFile& f, DataFileKind kind, std::vector<uint8_t>& out) {
+  const uint64_t size = f.FullSize();
   if (size == 0) return DataFileError::Empty;
+  if (size > MaxDataFileSize(kind)) return DataFileError::TooLarge;
   if (!Allocate(out, size)) return DataFileError::NoMemory;
-  return f.Read(out.data(), size) == size ? DataFileError::None : DataFileError::ShortRead;
+  return f.Read(out.data(), static_cast<uint32_t>(size)) == size ? DataFileError::None : DataFileError::ShortRead;
 }
 
-DataFileError ReadEntry(CArcFile& arc, std::vector<uint8_t>& out) {
+DataFileError ReadEntry(CArcFile& arc, DataFileKind kind, std::vector<uint8_t>& out) {
   uint32_t size = arc.EntrySize();
   DataFileError r = DataFileError::None;
   if (size == 0)
     r = DataFileError::Empty;
   else if (!arc.EntryWithinFile())
     r = DataFileError::ShortRead;
+  else if (size > MaxDataFileSize(kind))
+    r = DataFileError::TooLarge;
   else if (!Allocate(out, size))
     r = DataFileError::NoMemory;
   else if (arc.Read(out.data(), size) != size)
@@ -54,6 +57,7 @@ DataFileError UnpackPicture(DataFileKind kind, std::vector<uint8_t>& data) {
   memcpy(&unpacked, data.data(), sizeof unpacked);
   size_t stream = data.size() - kPackedHeaderSize;
   if (unpacked == 0 || unpacked > MaxLzssOutput(stream)) return DataFileError::BadPacked;
+  if (unpacked > MaxDataFileSize(kind)) return DataFileError::TooLarge;
   std::vector<uint8_t> plain;
   if (!Allocate(plain, unpacked)) return DataFileError::NoMemory;
   // A stream that ends early leaves the rest zero.
@@ -62,6 +66,16 @@ DataFileError UnpackPicture(DataFileKind kind, std::vector<uint8_t>& data) {
   return DataFileError::None;
 }
 }  // namespace
+
+size_t MaxDataFileSize(DataFileKind kind) {
+  switch (kind) {
+    case DataFileKind::Script: return size_t{64} << 20;
+    case DataFileKind::Bmp:
+    case DataFileKind::Psd: return size_t{512} << 20;
+    case DataFileKind::Sound: return size_t{1} << 30;
+  }
+  return 0;
+}
 
 CArcFile* ArchiveOf(DataFileKind kind) {
   switch (kind) {
@@ -82,12 +96,12 @@ DataFileError ReadDataFile(const char* path, DataFileKind kind, std::vector<uint
   CFile loose;
   if (loose.Open(path, GENERIC_READ)) {
     *source = DataFileSource::Loose;
-    r = ReadLoose(loose, out);
+    r = ReadLoose(loose, kind, out);
   } else {
     CArcFile* arc = ArchiveOf(kind);
     if (!arc || !arc->Find(path)) return DataFileError::NotFound;
     *source = DataFileSource::Archive;
-    r = ReadEntry(*arc, out);
+    r = ReadEntry(*arc, kind, out);
   }
   if (r == DataFileError::None) {
     switch (kind) {

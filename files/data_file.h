@@ -2,6 +2,7 @@
 // loose file first, else its archive (patch archive first), then descrambled
 // and unpacked by the rules of its kind.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,14 @@ enum class DataFileError {
   ShortRead,  // the file or entry reads short (an entry pointing past the archive's end)
   BadPacked,  // packed data shorter than its size word, or an unpacked size of 0 or
               // more than the stream can give
+  TooLarge,   // the file, entry or unpacked picture is larger than any of its kind
+              // (MaxDataFileSize): not read
 };
+
+// The most bytes a file of this kind can hold, generously: a script is text; a
+// picture holds one page of the largest size the display takes, or 200 layers
+// of the screen's size; a sound over an hour and a half of CD-quality samples.
+size_t MaxDataFileSize(DataFileKind kind);
 
 // Where the bytes came from (callers that word their errors by it).
 enum class DataFileSource { None, Loose, Archive };

@@ -65,11 +65,13 @@ uint32_t CFile::Write(const void* buffer, uint32_t count) {
   return done;
 }
 
-uint32_t CFile::Size() {
+uint32_t CFile::Size() { return static_cast<uint32_t>(FullSize()); }
+
+uint64_t CFile::FullSize() {
   if (fd_ < 0) return 0;
   struct stat st;
   if (fstat(fd_, &st) != 0) return 0;
-  return static_cast<uint32_t>(st.st_size);
+  return static_cast<uint64_t>(st.st_size);
 }
 
 bool CFile::Seek(int32_t distance, uint32_t method) {

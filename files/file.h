@@ -21,6 +21,9 @@ class CFile {
   uint32_t Read(void* buffer, uint32_t count);
   uint32_t Write(const void* buffer, uint32_t count);
   uint32_t Size();
+  // The size past 32 bits, for readers that must tell a file of 4 GiB and
+  // more from a small one.
+  uint64_t FullSize();
   bool Seek(int32_t distance, uint32_t method);
   bool GetTimeText(char* text);
   bool GetTimeStamp(int32_t* date, int32_t* time);

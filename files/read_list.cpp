@@ -143,7 +143,9 @@ bool CReadList::Load(const char* path) {
   Clear();
   CFile f;
   if (!f.Open(path, GENERIC_READ)) return false;
-  std::vector<uint8_t> data(std::min<size_t>(f.Size(), kMaxFileSize));
+  // Every byte the format can use lies within kMaxFileSize; the rest of a
+  // longer file is never read.
+  std::vector<uint8_t> data(std::min<uint64_t>(f.FullSize(), kMaxFileSize));
   data.resize(f.Read(data.data(), static_cast<uint32_t>(data.size())));
   f.Close();
 

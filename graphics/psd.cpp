@@ -205,6 +205,7 @@ bool CPSD::Load(const char* name) {
   switch (ReadDataFile(name, DataFileKind::Psd, image)) {
     case DataFileError::NotFound: PsdError(290, "ファイルが開けない", name); return false;
     case DataFileError::Empty:
+    case DataFileError::TooLarge:
     case DataFileError::BadPacked: PsdError(297, "データサイズがおかしい", name); return false;
     case DataFileError::NoMemory: PsdError(318, "メモリが足りない", name); return false;
     case DataFileError::ShortRead: PsdError(325, "ファイルが正常に読み込めない", name); return false;

@@ -17,7 +17,9 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int64_t kUnreadMs = 1000;
 
 int g_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_unwatched = 0;
+// Set by the main thread as the end begins; the handler may run on any thread.
+std::atomic<bool> g_unwatched{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 // When the oldest signal not yet taken arrived, in milliseconds of the
 // monotonic clock; 0: none waits.
 std::atomic<int64_t> g_unreadSince{0};
@@ -33,7 +35,7 @@ void OnCloseSignal(int sig) {
   const int savedErrno = errno;
   const int64_t now = NowMs();
   const int64_t since = g_unreadSince.load();
-  if (g_unwatched || (since != 0 && now - since >= kUnreadMs)) {
+  if (g_unwatched.load() || (since != 0 && now - since >= kUnreadMs)) {
     // Nothing would end the session: end the program as the signal would have
     // without us. What has been written stays written.
     struct sigaction standard {};
@@ -75,4 +77,4 @@ void TakeCloseSignals() {
   g_unreadSince.store(0);
 }
 
-void StopWatchingCloseSignals() { g_unwatched = 1; }
+void StopWatchingCloseSignals() { g_unwatched.store(true); }

@@ -11,6 +11,8 @@
 int CatchCloseSignals();
 // Empties that descriptor; the caller then ends the session.
 void TakeCloseSignals();
-// The event loop has ended and nothing reads the descriptor any more: from now
-// on a signal ends the program at once, as it would without the handler.
+// The program is ending (it writes the files a quit keeps, or its event loop
+// has ended), and a signal is no longer a request to end: from now on one ends
+// the program at once, as it would without the handler. The files written so
+// far stay (each is replaced whole).
 void StopWatchingCloseSignals();

@@ -122,7 +122,7 @@ bool ParseProfileInteger(std::string_view s, int32_t* value) {
 bool CIniFile::Load(const std::string& linuxPath) {
   Release();
   std::string bytes;
-  if (!ReadRegularFile(linuxPath, &bytes)) return errno == ENOENT;
+  if (!ReadRegularFile(linuxPath, &bytes, INI_MAX_FILE)) return errno == ENOENT;
   ParseText(std::move(bytes));
   return true;
 }

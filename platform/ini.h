@@ -26,11 +26,15 @@
 #include <vector>
 
 constexpr size_t INI_MAX_VALUE = 2047;
+// The largest file Load reads: a settings file is a few kilobytes, and one of
+// a hundred thousand keys still fits.
+constexpr size_t INI_MAX_FILE = 8u << 20;
 
 class CIniFile {
  public:
   // Reads a file (Linux path). A missing file gives an empty profile and true;
-  // a file that exists but cannot be read gives an empty profile and false.
+  // a file that exists but cannot be read, or is larger than INI_MAX_FILE,
+  // gives an empty profile and false.
   bool Load(const std::string& linuxPath);
   // Takes the file's bytes.
   void Parse(std::string_view bytes);

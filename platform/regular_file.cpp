@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 int NotRegular(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; }
@@ -49,26 +50,35 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, size_t limit) 
   bytes->clear();
   const int fd = OpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes->reserve(std::min(static_cast<size_t>(st.st_size), limit) + 1);
-  char buf[65536];
-  bool ok = true;
-  while (bytes->size() <= limit) {
-    const size_t want = std::min(sizeof buf, limit + 1 - bytes->size());
-    const ssize_t n = read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) st.st_size = 0;
+  int e = 0;
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    e = EFBIG;
+  } else {
+    if (st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
+    // Read one byte past the limit: a file that grew, or one whose size the
+    // system does not tell, is caught here.
+    char buf[65536];
+    while (bytes->size() <= limit) {
+      const size_t want = std::min(sizeof buf, limit + 1 - bytes->size());
+      const ssize_t n = read(fd, buf, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        e = errno;
+        break;
+      }
+      if (n == 0) break;
+      bytes->append(buf, static_cast<size_t>(n));
     }
-    if (n == 0) break;
-    bytes->append(buf, static_cast<size_t>(n));
+    if (!e && bytes->size() > limit) e = EFBIG;
   }
-  const int e = errno;
   close(fd);
-  if (!ok) {
+  if (e) {
     bytes->clear();
+    bytes->shrink_to_fit();
     errno = e;
+    return false;
   }
-  return ok;
+  return true;
 }

@@ -9,7 +9,8 @@
 // errno set: ENOENT when nothing is there, EISDIR for a folder, EINVAL for
 // anything else that is not a regular file. `flags` are open(2) access flags.
 int OpenRegularFile(const char* linuxPath, int flags);
-// Reads a regular file whole, at most `limit` bytes (a longer file gives
-// `limit` + 1 bytes, so the caller can tell). False with errno as above, or the
-// read's error.
-bool ReadRegularFile(const std::string& linuxPath, std::string* bytes, size_t limit = static_cast<size_t>(-1) / 2);
+// Reads a regular file whole. `limit` is the most a file of its kind can hold:
+// a longer one is not read (it would take the memory of the machine) and gives
+// false with errno EFBIG. Otherwise false with errno as above, or the read's
+// error.
+bool ReadRegularFile(const std::string& linuxPath, std::string* bytes, size_t limit);

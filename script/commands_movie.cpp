@@ -54,10 +54,10 @@ void SilenceForMovie(tagSAVE_DATA* record) {
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
   CFile f;
   if (!f.Open(path, GENERIC_READ)) return false;
-  const uint32_t size = f.Size();
+  const uint64_t size = f.FullSize();
   if (size == 0 || size > kMidiMaxBytes) return false;
   out->resize(size);
-  return f.Read(out->data(), size) == size;
+  return f.Read(out->data(), static_cast<uint32_t>(size)) == size;
 }
 
 // What the main window learns of a movie: its end, or a return to the title.

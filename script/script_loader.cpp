@@ -32,7 +32,8 @@ int ReadScriptData(const char* path, uint8_t*& data, int32_t& size) {
   switch (ReadDataFile(path, DataFileKind::Script, bytes)) {
     case DataFileError::None: break;
     case DataFileError::NotFound: return kOpenFailed;
-    case DataFileError::Empty: return kBadSize;
+    case DataFileError::Empty:
+    case DataFileError::TooLarge: return kBadSize;
     case DataFileError::NoMemory: return kNoMemory;
     default: return kShortRead;
   }

@@ -163,11 +163,11 @@ CharaVoiceFileResult LoadCharaVoiceFile(int* badLine) {
   const bool read = ReadRegularFile(ProgramFolderFile(CHARA_VOICE_FILE), &text, kMaxFileSize);
   // A folder or a named pipe of that name is there but no table, as is a file
   // too long to be a table of 20 lines.
-  if (!read && errno != EISDIR && errno != EINVAL && errno != EIO) {
+  if (!read && errno != EISDIR && errno != EINVAL && errno != EIO && errno != EFBIG) {
     UseFallbackCharaVoices();
     return CharaVoiceFileResult::Missing;
   }
-  if (!read || text.size() > kMaxFileSize) {
+  if (!read) {
     if (badLine) *badLine = 0;
     UseFallbackCharaVoices();
     return CharaVoiceFileResult::Damaged;

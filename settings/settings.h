@@ -128,11 +128,13 @@ extern std::string EditorJumpOption;
 int32_t ConvertEffectSpeed(int32_t read);
 
 // Reads "<program>.ini" next to the program into the variables; a missing or
-// unreadable file reads as all defaults. Returns the Display/Window value.
+// unreadable file, or one too large to be a settings file, reads as all
+// defaults. Returns the Display/Window value.
 int LoadSettingsFile();
 // Writes the variables into the file, keeping the keys the program does not
 // write; `windowed` is what Display/Window gets. False when the file could not
-// be read back or written (the caller reports it).
+// be read back (unreadable or too large: it then stays as it is) or written
+// (the caller reports it).
 bool SaveSettingsFile(bool windowed);
 // "<program>.ini" (UTF-8).
 std::string SettingsFileName();

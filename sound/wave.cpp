@@ -38,7 +38,7 @@ bool CWave::Open(const char* path) {
       break;
     case DataFileError::NotFound: return false;
     case DataFileError::NoMemory: return Fail(from == DataFileSource::Archive ? 107 : 92, MMSYSERR_ERROR);
-    default:  // a file or entry that reads short
+    default:  // a file or entry that reads short, or is too large to read
       return Fail(from == DataFileSource::Archive ? 108 : 93, MMIOERR_CANNOTREAD);
   }
   return OpenImage(std::move(image));

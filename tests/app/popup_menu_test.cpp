@@ -2,6 +2,7 @@
 // in which situation, and what its commands do; the keyboard help window; the
 // font choice: the dialog as it comes up, and the style rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -222,6 +223,11 @@ TEST_F(PopupMenu, KeyboardHelpReadsTheProgramsHelpFileOnce) {
   help.BtCloseClick();
   EXPECT_FALSE(help.dialog->isVisible());
   HelpForm = nullptr;
+  // A file far larger than any help text is not read (it would take the
+  // machine's memory): the help is missing. Sparse: it costs no disk.
+  ASSERT_EQ(truncate((dir.Path() + "/kaleno.hlp").c_str(), off_t{200} << 30), 0);
+  THelpForm huge;
+  EXPECT_EQ(huge.Text(), "ファイルが無い");
 }
 
 // フォント変更 (the option dialog's button asks the main form): Qt's font dialog

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -179,6 +180,55 @@ TEST_F(DataFileTest, BrokenFilesAndEntriesFailWithTheirReason) {
   };
   for (auto& c : cases) Read(c.path, c.kind, c.want);
   EXPECT_EQ(Read("cg\\short_stream.bmp", DataFileKind::Bmp), std::string("abc\0\0\0\0\0\0", 9));
+}
+
+// A file, an entry or an unpacked picture larger than any of its kind is not
+// read: it would take the machine's memory (and a size past 4 GiB must not be
+// taken for its low 32 bits). The files are sparse: they cost no disk.
+TEST_F(DataFileTest, FilesLargerThanTheirKindAreNotRead) {
+  auto sparse = [&](const std::string& rel, const std::string& head, uint64_t size) {
+    WriteFile(rel, head);
+    ASSERT_EQ(truncate((dir.Path() + "/" + rel).c_str(), static_cast<off_t>(size)), 0) << rel;
+  };
+  const uint64_t script = MaxDataFileSize(DataFileKind::Script), picture = MaxDataFileSize(DataFileKind::Bmp);
+  sparse("scr/wrapped.scr", "N\r\nret\r\n", (uint64_t{1} << 32) + 7);
+  sparse("wav/huge.wav", "RIFF", uint64_t{200} << 30);
+  sparse("cg/huge.psd", "8BPS", picture + 1);
+  const uint32_t unpacked = static_cast<uint32_t>(picture + 1);
+  sparse("cg/unpacks_huge.bmp", std::string(reinterpret_cast<const char*>(&unpacked), 4), picture / 8);
+  // A script entry one byte over, in an archive that holds it.
+  std::string archive = ArchiveWriter().AddScript("big.scr", "text").Bytes(true);
+  std::string index = Scrambled(archive.substr(16, 32));
+  const uint32_t over = static_cast<uint32_t>(script + 1);
+  memcpy(&index[4], &over, 4);
+  archive.replace(16, 32, Scrambled(index));
+  sparse("scr.dat", archive, archive.size() + script + 1);
+  OpenArchives();
+  struct Case {
+    const char* path;
+    DataFileKind kind;
+  } cases[] = {
+      {"scr\\wrapped.scr", DataFileKind::Script}, {"wav\\huge.wav", DataFileKind::Sound},
+      {"cg\\huge.psd", DataFileKind::Psd},         {"cg\\unpacks_huge.bmp", DataFileKind::Bmp},
+      {"scr\\big.scr", DataFileKind::Script},
+  };
+  for (auto& c : cases) Read(c.path, c.kind, DataFileError::TooLarge);
+  // At the limit a file is read.
+  WriteFile("scr/at_limit.scr", "N");
+  ASSERT_EQ(truncate((dir.Path() + "/scr/at_limit.scr").c_str(), static_cast<off_t>(script)), 0);
+  EXPECT_EQ(Read("scr\\at_limit.scr", DataFileKind::Script).size(), script);
+}
+
+// An index of more entries than any game has is refused, as a broken one is.
+TEST_F(DataFileTest, AnArchiveOfMoreThanAMillionEntriesDoesNotOpen) {
+  for (uint32_t count : {kMaxArcEntries, kMaxArcEntries + 1}) {
+    std::string header(16, '\0');
+    memcpy(&header[0], &count, 4);
+    WriteFile("wav.dat", header);
+    ASSERT_EQ(truncate((dir.Path() + "/wav.dat").c_str(), 16 + off_t{32} * count), 0);
+    CArcFile arc;
+    EXPECT_EQ(arc.Open("wav.dat", false), count == kMaxArcEntries) << count;
+  }
 }
 
 TEST_F(DataFileTest, ExistenceFollowsTheEndingOfThePath) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "fixtures/temp_dir.h"
@@ -147,6 +149,33 @@ TEST(Ini, AFileIsReplacedWholeAndAMissingOneReadsEmpty) {
   EXPECT_EQ(again.Text(), "[S]\r\nK=1\r\n");
   // A directory in the file's place cannot be read.
   EXPECT_FALSE(again.Load(dir.Path()));
+}
+
+// A file larger than any settings file is not read (its size in memory would
+// end the program): it counts as unreadable. Sizes at the limit still load.
+TEST(Ini, AFileLargerThanTheLimitIsUnreadable) {
+  TempDir dir("ini-huge");
+  const std::string path = dir.Path() + "/a.ini";
+  struct Case {
+    off_t size;
+    bool loads;
+  } cases[] = {
+      {off_t{INI_MAX_FILE}, true},
+      {off_t{INI_MAX_FILE} + 1, false},
+      {off_t{200} << 30, false},  // sparse: costs no disk
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::ofstream(path, std::ios::binary) << "[S]\r\nK=1\r\n";
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    CIniFile ini;
+    errno = 0;
+    EXPECT_EQ(ini.Load(path), c.loads);
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), c.loads ? 1 : 0);
+    if (!c.loads) {
+      EXPECT_EQ(errno, EFBIG);
+    }
+  }
 }
 
 TEST(Ini, LongValuesAreCutOnACharacterBoundary) {

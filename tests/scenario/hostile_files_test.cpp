@@ -143,3 +143,48 @@ TEST(HostileFiles, WhatASignalCouldNotKeepIsToldUnderTheProgramsOwnName) {
     }
   }
 }
+
+// A settings file and a keyboard help of 200 GB (sparse: no disk) are no files
+// of theirs: reading one whole would take the machine's memory. The program
+// starts with the default settings, plays, and at its end, by the quit
+// question or by a signal, leaves the big settings file as it was.
+TEST(HostileFiles, HugeSettingsAndHelpFilesAreNotReadAndStayAsTheyWere) {
+  for (bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "signal" : "quit");
+    GameFolder g(signalled ? "huge-files-signal" : "huge-files-quit");
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+    g.Write("scr/_Open.scr", "N\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nF1100=1\r\nflag_update\r\nvo \"\"\r\n" +
+                                 Utf8ToSjis("「ここまで」") + "\r\nret\r\n");
+    const std::string ini = g.Path() + "/kaleno.ini";
+    for (const char* rel : {"kaleno.ini", "kaleno.hlp"}) {
+      g.Write(rel, "[Game]\r\nMine=1\r\n");
+      ASSERT_EQ(truncate((g.Path() + "/" + rel).c_str(), off_t{200} << 30), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
+    // The flag file says the script ran; X then asks the quit question, and Yes
+    // (the first answer) quits.
+    std::vector<std::string> env;
+    if (!signalled) env.push_back("KALENO_INPUT=0:after@Save000.dat,300:key@X");
+    const int pid = g.Start({"OpenDebugMode"}, "yes", false, env);
+    const bool played = g.WaitForFile("Save000.dat");
+    if (signalled && played) kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid, 20000), 0);
+    ASSERT_TRUE(played);
+    struct stat after {};
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(g.Exists("SaveXXX.dat")) << "the read registry is kept as ever";
+    // The quit tells the player the settings could not be kept; a signal has
+    // nobody to tell.
+    const std::vector<std::string> errors = BoxTexts(g.Boxes(), "ver 3.60");
+    if (signalled)
+      EXPECT_TRUE(errors.empty());
+    else
+      EXPECT_EQ(errors, std::vector<std::string>{"設定ファイルが保存できません\\nkaleno.ini"});
+    for (const auto& e : std::filesystem::directory_iterator(g.Path()))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/preload_faults.h"
 #include "fixtures/psd_writer.h"
 #include "platform/sjis.h"
 #include "script/save_data.h"
@@ -138,5 +139,42 @@ TEST(SessionEnd, ASignalUnderAModalWindowEndsTheProgram) {
     const std::string settings = g.Read("kaleno.ini");
     EXPECT_NE(settings.find("Mine=1"), std::string::npos);
     EXPECT_GT(settings.size(), 100u) << "the settings were written";
+  }
+}
+
+// The end is slow when the disk is (here the read registry's write waits in
+// fsync, the settings file already written). A signal then, while the program
+// is ending (after a first signal, or after the quit question's Yes), ends it
+// at once by the signal; what was written stays whole and what was not is not
+// begun over the old file.
+TEST(SessionEnd, ASignalWhileTheEndIsSlowEndsTheProgramAtOnce) {
+  for (bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "after the quit question" : "after a first signal");
+    GameFolder g(quit ? "slow-end-quit" : "slow-end-signal");
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(32, 32, 0xFFFFFFFF)}, false)));
+    g.Write("kaleno.ini", "[Game]\r\nMine=1\r\n");
+    g.Write("SaveXXX.dat", "old");
+    g.Write("scr/_Open.scr", "N\r\nflag_update\r\nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\nvo \"\"\r\n" +
+                                 Utf8ToSjis("「こんにちは」") + "\r\nret\r\n");
+    std::vector<std::string> env = {"KALENO_HOLD_FSYNC=SaveXXX.dat"};
+    if (quit) env.push_back("KALENO_INPUT=0:after@Save000.dat,300:key@X");
+    const int pid = g.Start({"OpenDebugMode"}, "yes", false, PreloadFaults(env));
+    ASSERT_TRUE(g.WaitForFile("Save000.dat"));
+    if (!quit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // at the click wait
+      kill(pid, SIGTERM);
+    }
+    if (!g.WaitForFile("SaveXXX.dat.held")) {
+      kill(pid, SIGKILL);
+      WaitProgram(pid, 5000);
+      FAIL() << "the end never reached the read registry";
+    }
+    kill(pid, SIGTERM);
+    // The shim holds the write for 30 s: ending within the bound is the signal's doing.
+    EXPECT_EQ(WaitProgram(pid, 10000), 128 + SIGTERM);
+    const std::string settings = g.Read("kaleno.ini");
+    EXPECT_NE(settings.find("Mine=1"), std::string::npos);
+    EXPECT_NE(settings.find("[Novel]"), std::string::npos) << "written whole, to its last section";
+    EXPECT_EQ(g.Read("SaveXXX.dat"), "old");
   }
 }
