@@ -71,6 +71,25 @@ void KeepTheStyleAcrossFamilies(QFontDialog* dialog, const QFont& font) {
 }
 }  // namespace
 
+namespace {
+// Qt 6 asks for the file chooser's "Folder" and "Drive" under a context of its
+// own, which Qt's Japanese catalogue lacks; it holds both words under the file
+// dialog's context, where Qt 5 asked for them.
+class FileTypeWords : public QTranslator {
+ public:
+  FileTypeWords(const QTranslator* qt, QObject* parent) : QTranslator(parent), qt_(qt) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    const QString own = qt_->translate(context, source, disambiguation, n);
+    return own.isEmpty() ? qt_->translate("QFileDialog", source, nullptr, n) : own;
+  }
+
+ private:
+  const QTranslator* qt_;
+};
+}  // namespace
+
 bool UseQtTranslations() {
   static bool loaded = [] {
     if (!qApp) return false;
@@ -81,6 +100,7 @@ bool UseQtTranslations() {
       return false;
     }
     QCoreApplication::installTranslator(qt);
+    QCoreApplication::installTranslator(new FileTypeWords(qt, qApp));
     return true;
   }();
   return loaded;
