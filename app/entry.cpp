@@ -19,6 +19,7 @@
 #include "platform/module.h"
 #include "platform/popup.h"
 #include "platform/paths.h"
+#include "platform/qt_folders.h"
 #include "script/script.h"
 
 namespace {
@@ -49,8 +50,11 @@ void RunGame(int argc, char** argv, bool gdiBuild) {
   if (!getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   if (!getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "1", 1);
   MarkSessionBusAbsentWhenNone();
+  // Before the application object: making it loads plugins already.
+  KeepQtToItsOwnFolders();
   int qtArgc = 1;  // The engine reads its own words; Qt sees only the program name.
   GameApplication app(qtArgc, argv);
+  KeepQtToItsOwnFolders();
   app.setQuitOnLastWindowClosed(true);
   InstallBoxHookFromEnvironment();
   InstallPopupHookFromEnvironment();

@@ -23,6 +23,7 @@ const KalenoVideoBackend* Backend(std::string* error) {
 struct VideoFile::Impl {
   const KalenoVideoBackend* backend = nullptr;
   void* movie = nullptr;
+  int fd = -1;
 };
 
 VideoFile::VideoFile() : impl_(std::make_unique<Impl>()) {}
@@ -34,17 +35,22 @@ bool VideoFile::Open(const std::string& path, int width, int height, int audioRa
   Close();
   const KalenoVideoBackend* b = Backend(error);
   if (!b) return false;
-  // The decoder would wait in its open for a named pipe's writer.
-  if (const int fd = OpenRegularFile(path.c_str(), O_RDONLY); fd >= 0) {
-    close(fd);
-  } else {
+  if (path.empty() || path[0] != '/') {
+    if (error) *error = std::strerror(EINVAL);
+    return false;
+  }
+  // Only a regular file (a named pipe would hold the decoder in its open), and
+  // the decoder reads the very file checked, through this descriptor.
+  impl_->fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  if (impl_->fd < 0) {
     if (error) *error = std::strerror(errno);
     return false;
   }
   char why[512] = "";
-  impl_->movie = b->open(path.c_str(), width, height, audioRate, why, sizeof why);
+  impl_->movie = b->open(impl_->fd, width, height, audioRate, why, sizeof why);
   if (!impl_->movie) {
     if (error) *error = why;
+    Close();
     return false;
   }
   impl_->backend = b;
@@ -54,6 +60,8 @@ bool VideoFile::Open(const std::string& path, int width, int height, int audioRa
 void VideoFile::Close() {
   if (impl_->movie) impl_->backend->close(impl_->movie);
   impl_->movie = nullptr;
+  if (impl_->fd >= 0) close(impl_->fd);
+  impl_->fd = -1;
 }
 
 bool VideoFile::HasVideo() const { return impl_->movie && impl_->backend->has_video(impl_->movie); }

@@ -8,12 +8,14 @@
 #define KALENO_VIDEO_MODULE "kaleno_video.so"
 #define KALENO_VIDEO_ENTRY "kaleno_video_backend"
 // Raised whenever the table below changes shape.
-#define KALENO_VIDEO_ABI 1u
+#define KALENO_VIDEO_ABI 2u
 
 struct KalenoVideoBackend {
   uint32_t abi;
-  // An open movie, or null with the reason (NUL-terminated, cut to `capacity`).
-  void* (*open)(const char* path, int width, int height, int audioRate, char* error, size_t capacity);
+  // An open movie read from `fd`, a regular file the caller checked and keeps
+  // open until close; or null with the reason (NUL-terminated, cut to
+  // `capacity`). Only `fd` is read: nothing is opened by name.
+  void* (*open)(int fd, int width, int height, int audioRate, char* error, size_t capacity);
   void (*close)(void* movie);
   int (*has_video)(const void* movie);
   int (*has_audio)(const void* movie);

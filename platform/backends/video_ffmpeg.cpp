@@ -1,7 +1,12 @@
-// kaleno_video.so: movie files decoded with FFmpeg. Only local files are read
-// (no URL or other protocol), and only the common movie containers are
-// recognised, so a name cannot make the decoder reach anything else.
+// kaleno_video.so: movie files decoded with FFmpeg. Only the descriptor handed
+// over is read (FFmpeg opens no file, URL or other protocol by name), and only
+// the common movie containers are recognised, so a file cannot make the
+// decoder reach anything else.
+#include <unistd.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -12,6 +17,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavformat/avio.h>
+#include <libavutil/mem.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libswresample/swresample.h>
@@ -53,8 +60,49 @@ struct Stream {
   }
 };
 
+// Reads of the movie's descriptor at a position of its own, so the
+// descriptor's shared offset does not matter.
+struct Source {
+  int fd = -1;
+  int64_t at = 0;
+
+  static int Read(void* opaque, uint8_t* buffer, int size) {
+    auto* s = static_cast<Source*>(opaque);
+    ssize_t n;
+    do n = pread(s->fd, buffer, size_t(size), s->at);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
+    s->at += n;
+    return int(n);
+  }
+
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* s = static_cast<Source*>(opaque);
+    struct stat st;
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE || whence == SEEK_END) {
+      if (fstat(s->fd, &st) != 0) return AVERROR(errno);
+      if (whence == AVSEEK_SIZE) return st.st_size;
+      offset += st.st_size;
+    } else if (whence == SEEK_CUR) {
+      offset += s->at;
+    } else if (whence != SEEK_SET) {
+      return AVERROR(EINVAL);
+    }
+    if (offset < 0) return AVERROR(EINVAL);
+    return s->at = offset;
+  }
+};
+
+// Demuxers that would open further files by name (a reference in a QuickTime
+// file, say) get nothing.
+int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
 struct Movie {
   AVFormatContext* format = nullptr;
+  Source source;
+  AVIOContext* io = nullptr;
   Stream video, audio;
   bool demuxEnded = false;
   int width = 0, height = 0, rate = 44100;
@@ -77,6 +125,9 @@ struct Movie {
     video.Close();
     audio.Close();
     avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+    source = Source{};
     sws_freeContext(sws);
     sws = nullptr;
     swr_free(&swr);
@@ -224,7 +275,7 @@ struct Movie {
   }
 };
 
-bool OpenMovie(Movie& m, const std::string& path, int width, int height, int audioRate, std::string* error) {
+bool OpenMovie(Movie& m, int fd, int width, int height, int audioRate, std::string* error) {
   static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
   (void)quiet;
   m.Close();
@@ -233,18 +284,26 @@ bool OpenMovie(Movie& m, const std::string& path, int width, int height, int aud
     m.Close();
     return false;
   };
-  if (path.empty() || path[0] != '/' || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      audioRate <= 0)
+  if (fd < 0 || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || audioRate <= 0)
     return fail("Invalid argument");
   m.width = width;
   m.height = height;
   m.rate = audioRate;
+  constexpr int kBuffer = 64 * 1024;
+  m.source.fd = fd;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+  if (buffer) m.io = avio_alloc_context(buffer, kBuffer, 0, &m.source, Source::Read, nullptr, Source::Seek);
+  if (!m.io) {
+    av_free(buffer);
+    return fail(ErrorText(AVERROR(ENOMEM)));
+  }
+  m.format = avformat_alloc_context();
+  if (!m.format) return fail(ErrorText(AVERROR(ENOMEM)));
+  m.format->pb = m.io;
+  m.format->io_open = RefuseOpen;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", kContainers, 0);
-  // The explicit scheme keeps any ':' in the path from being read as a protocol.
-  const std::string url = "file:" + path;
-  int r = avformat_open_input(&m.format, url.c_str(), nullptr, &options);
+  int r = avformat_open_input(&m.format, nullptr, nullptr, &options);
   av_dict_free(&options);
   if (r < 0) return fail(ErrorText(r));
   if ((r = avformat_find_stream_info(m.format, nullptr)) < 0) return fail(ErrorText(r));
@@ -320,10 +379,10 @@ uint32_t ReadAudio(Movie& m, int16_t* out, uint32_t frames) {
 Movie& Of(void* movie) { return *static_cast<Movie*>(movie); }
 const Movie& Of(const void* movie) { return *static_cast<const Movie*>(movie); }
 
-void* Open(const char* path, int width, int height, int audioRate, char* error, size_t capacity) {
+void* Open(int fd, int width, int height, int audioRate, char* error, size_t capacity) {
   Movie* m = new Movie;
   std::string why;
-  if (OpenMovie(*m, path ? path : "", width, height, audioRate, &why)) return m;
+  if (OpenMovie(*m, fd, width, height, audioRate, &why)) return m;
   if (error && capacity) std::snprintf(error, capacity, "%s", why.c_str());
   delete m;
   return nullptr;

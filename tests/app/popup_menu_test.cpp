@@ -232,23 +232,37 @@ TEST_F(PopupMenu, KeyboardHelpReadsTheProgramsHelpFileOnce) {
 
 // フォント変更 (the option dialog's button asks the main form): Qt's font dialog
 // in Japanese with the face the message text is drawn in selected; OK by Enter
-// on the face list keeps the settings' name and the bold style for that face
-// (IPA Gothic has no bold style to show), another face is taken by its name.
+// keeps the settings' name and the bold style for that face (IPA Gothic has no
+// bold style to show), another face is taken by its name. A family chosen
+// alone comes with its upright style (DejaVu Sans lists its Oblique first), and
+// the dialog opens on the style the settings name.
 TEST_F(PopupMenu, TheFontDialogIsJapaneseAndSelectsTheCurrentFace) {
   const std::string savedName = FontName;
   const int32_t savedStyle = FontStyle;
-  const std::string gothic = Utf8ToSjis("ＭＳ ゴシック");
-  const std::string drawnIn = GetGlyphFont(gothic.c_str(), 28, 400, false)->Family();
-  ASSERT_FALSE(drawnIn.empty());
   struct Case {
-    const char* pick;  // another family to select before Enter, or null
-    const char* name;  // FontName after OK (UTF-8)
-  } cases[] = {{nullptr, "ＭＳ ゴシック"}, {"DejaVu Sans", "DejaVu Sans"}};
+    const char* name;   // FontName before (UTF-8)
+    int32_t style;      // FontStyle before
+    const char* shown;  // the style the dialog opens on
+    const char* pick;   // another family to select before Enter, or null
+    const char* bold;   // then a style to select, or null
+    const char* after;  // FontName after OK
+    int32_t styleAfter;
+  } cases[] = {
+      {"ＭＳ ゴシック", 1, "Regular", nullptr, nullptr, "ＭＳ ゴシック", 1},
+      {"ＭＳ ゴシック", 1, "Regular", "DejaVu Sans", "Bold", "DejaVu Sans", 1},
+      {"ＭＳ ゴシック", 0, "Regular", "DejaVu Sans", nullptr, "DejaVu Sans", 0},
+      {"DejaVu Sans", 0, "Book", nullptr, nullptr, "DejaVu Sans", 0},
+      {"DejaVu Sans", 2, "Oblique", nullptr, nullptr, "DejaVu Sans", 2},
+      {"DejaVu Sans", 0, "Book", "DejaVu Serif", nullptr, "DejaVu Serif", 0},
+  };
   for (const Case& c : cases) {
-    FontName = gothic;
-    FontStyle = 1;
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.style) + " " + (c.pick ? c.pick : ""));
+    FontName = Utf8ToSjis(c.name);
+    FontStyle = c.style;
+    const std::string drawnIn = GetGlyphFont(FontName.c_str(), 28, 400, false)->Family();
+    ASSERT_FALSE(drawnIn.empty());
     form->FontChanged = 0;
-    std::string title, family, sample;
+    std::string title, family, style, sample;
     std::vector<std::string> buttons;
     bool native = true;
     auto answer = [&](QFontDialog* d) {
@@ -257,16 +271,16 @@ TEST_F(PopupMenu, TheFontDialogIsJapaneseAndSelectsTheCurrentFace) {
       family = d->currentFont().family().toStdString();
       native = !d->testOption(QFontDialog::DontUseNativeDialog);
       if (auto* s = d->findChild<QLineEdit*>("qt_fontDialog_sampleEdit")) sample = s->text().toStdString();
-      if (c.pick) {
-        // As a click would: the family, then its bold style.
-        const auto lists = d->findChildren<QListView*>();  // family, style, size
-        ASSERT_GE(lists.size(), 2);
-        for (auto [list, text] : {std::pair{lists[0], c.pick}, std::pair{lists[1], "Bold"}}) {
-          const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
-                                                  QString::fromUtf8(text), 1, Qt::MatchExactly);
-          ASSERT_EQ(found.size(), 1) << text;
-          list->setCurrentIndex(found[0]);
-        }
+      // As clicks would: the family, then a style.
+      const auto lists = d->findChildren<QListView*>();  // family, style, size
+      ASSERT_GE(lists.size(), 2);
+      style = lists[1]->currentIndex().data().toString().toStdString();
+      for (auto [list, text] : {std::pair{lists[0], c.pick}, std::pair{lists[1], c.bold}}) {
+        if (!text) continue;
+        const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                QString::fromUtf8(text), 1, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text;
+        list->setCurrentIndex(found[0]);
       }
       QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
       QApplication::sendEvent(d->focusWidget() ? d->focusWidget() : d, &enter);
@@ -283,8 +297,9 @@ TEST_F(PopupMenu, TheFontDialogIsJapaneseAndSelectsTheCurrentFace) {
     EXPECT_EQ(sample, "Aaあぁアァ亜宇");
     EXPECT_FALSE(native);
     EXPECT_EQ(family, drawnIn);
-    EXPECT_EQ(SjisToUtf8(FontName), c.name);
-    EXPECT_EQ(FontStyle, 1);
+    EXPECT_EQ(style, c.shown);
+    EXPECT_EQ(SjisToUtf8(FontName), c.after);
+    EXPECT_EQ(FontStyle, c.styleAfter);
     EXPECT_EQ(form->FontChanged, 1);
   }
   FontName = savedName;

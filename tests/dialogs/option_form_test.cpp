@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "fixtures/qt_app.h"
 #include "fixtures/sound_channels.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/wait_until.h"
 #include "fixtures/wave_writer.h"
 #include "platform/boxes.h"
 #include "platform/glyphs.h"
@@ -374,17 +376,18 @@ TEST_F(OptionFormTest, TheFontNameShowsInTheMessageTextsFont) {
   }
 }
 
-// 参照: Qt's file dialog in Japanese (Qt's own, on X11 as offscreen), in the
-// folder of the cursor named; a name typed and Enter puts its path in the edit.
+// 参照: Qt's file dialog in Japanese (Qt's own, on X11 as offscreen), its type
+// column too, in the folder of the cursor named; a name typed and Enter puts
+// its path in the edit.
 TEST_F(OptionFormTest, TheCursorFileDialogIsJapaneseAndTakesTheTypedName) {
   const std::string folder = dir.Path() + "/cursors";
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder + "/more");
   std::ofstream(folder + "/a.cur") << "x";
   std::ofstream(folder + "/b.ani") << "x";
   MouseType = 1;
   std::strcpy(MouseName, "cursors/a.cur");
   form->FormShow();
-  std::string title, in;
+  std::string title, in, folderType;
   std::vector<std::string> buttons;
   bool native = true;
   QTimer::singleShot(0, [&] {
@@ -395,6 +398,17 @@ TEST_F(OptionFormTest, TheCursorFileDialogIsJapaneseAndTakesTheTypedName) {
         if (!b->text().isEmpty()) buttons.push_back(b->text().toStdString());
       in = d->directory().absolutePath().toStdString();
       native = !d->testOption(QFileDialog::DontUseNativeDialog);
+      // The folder's row, once the dialog has looked at it.
+      if (auto* files = d->findChild<QFileSystemModel*>()) {
+        WaitUntil(
+            [&] {
+              QApplication::processEvents();
+              const QModelIndex more = files->index(QString::fromStdString(folder + "/more"), 2);
+              folderType = more.isValid() ? more.data().toString().toStdString() : "";
+              return !folderType.empty();
+            },
+            10000, 10);
+      }
       if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) {
         name->setText("b.ani");
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -406,6 +420,7 @@ TEST_F(OptionFormTest, TheCursorFileDialogIsJapaneseAndTakesTheTypedName) {
   W<QPushButton>("BtMouseSelect")->click();
   EXPECT_EQ(title, "開く");
   EXPECT_EQ(buttons, (std::vector<std::string>{"開く(&O)", "キャンセル"}));
+  EXPECT_EQ(folderType, "フォルダ");
   EXPECT_FALSE(native);
   EXPECT_EQ(in, folder);
   EXPECT_EQ(W<QLineEdit>("EdMouseName")->text().toStdString(), folder + "/b.ani");

@@ -1,7 +1,9 @@
 // Movie files as the movie player opens them: random bytes (and mutations of
-// what the corpus holds) written to a file, opened through the container and
-// protocol limits, and a few pictures and some sound decoded. The decoder's
+// what the corpus holds) written to a file, handed over as a descriptor and
+// opened through the container limits, and a few pictures and some sound
+// decoded. The decoder's
 // module is built into this target and called through its table.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +52,9 @@ bool WriteFile(const std::string& bytes) {
 void PlayFile() {
   const auto* b = static_cast<const KalenoVideoBackend*>(kaleno_video_backend());
   char error[256];
-  if (void* movie = b->open(FilePath().c_str(), 64, 40, 22050, error, sizeof error)) {
+  const int fd = open(FilePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (void* movie = b->open(fd, 64, 40, 22050, error, sizeof error)) {
     std::vector<uint32_t> picture(64 * 40);
     for (int64_t ms = 0; ms <= 2000; ms += 250) b->picture_at(movie, ms, picture.data());
     int16_t sound[2 * 1024];
@@ -58,6 +62,7 @@ void PlayFile() {
     b->pictures_end(movie);
     b->close(movie);
   }
+  close(fd);
 }
 }  // namespace
 

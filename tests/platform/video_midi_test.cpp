@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -82,6 +84,48 @@ TEST(VideoFile, ASoundOnlyFileHasNoPictures) {
   std::vector<int16_t> pcm(2 * 44100);
   const uint32_t n = v.ReadAudio(pcm.data(), 44100);
   EXPECT_NEAR(double(n) / 22050, 0.5, 0.06) << "resampled to the rate asked for";
+}
+
+// The movie is read from the descriptor of the file checked as a regular file,
+// never opened again by name (the name could by then stand for another file):
+// the file is opened once. Every container the decoder knows plays that way,
+// QuickTime's index at the file's end included (reached by seeking).
+TEST(VideoFile, EachContainerPlaysFromTheOneFileChecked) {
+  SetModuleFolder(KALENO_MODULE_DIR);
+  TempDir dir("video-containers");
+  for (const char* container : {"mpeg", "mpegts", "avi", "mov", "matroska"}) {
+    SCOPED_TRACE(container);
+    MovieRecipe r = FlatColourMovie({0xFF0000, 0x0000FF}, 25);
+    r.toneHz = 440;
+    r.container = container;
+    const std::string clip = dir.Path() + "/clip-" + container;
+    std::string error;
+    ASSERT_TRUE(WriteMpegMovie(clip, r, &error)) << error;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes too: two opens in a row would be told as one.
+    ASSERT_GE(inotify_add_watch(watch, clip.c_str(), IN_OPEN | IN_CLOSE), 0);
+
+    VideoFile v;
+    ASSERT_TRUE(v.Open(clip, W, H, 44100, &error)) << error;
+    std::vector<uint32_t> px(W * H, 0);
+    ASSERT_TRUE(v.PictureAt(0, px.data()));
+    EXPECT_TRUE(AllNear(px, 0xFF0000, 8));
+    ASSERT_TRUE(v.PictureAt(1500, px.data()));
+    EXPECT_TRUE(AllNear(px, 0x0000FF, 8));
+    std::vector<int16_t> pcm(2 * 22050);
+    EXPECT_EQ(v.ReadAudio(pcm.data(), 22050), 22050u);
+    EXPECT_GT(Rms(pcm.data() + 22050, 22050), 4000);
+    v.Close();
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+      for (char* e = events; e < events + n; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
+        if (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) ++opens;
+    close(watch);
+    EXPECT_EQ(opens, 1) << "the movie file was opened " << opens << " times";
+  }
 }
 
 // Nothing but a plain local file in a known container is read: random bytes, an

@@ -1,14 +1,23 @@
 // A copy of the program in a game folder (a downloaded game may ship one) opens
-// its modules from the folder the build fixed, never files of the modules'
-// names that the game folder holds: those would run their own code.
+// its modules from the folder the build fixed and Qt's plugins from Qt's own
+// folders, never files the game folder holds: those would run their own code.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QImage>
 #include <filesystem>
+#include <sstream>
 
 #include "fixtures/game_folder.h"
 #include "fixtures/midi_writer.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/wait_until.h"
+#include "fixtures/x_server.h"
 #include "tools/moviegen/movie_writer.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace fs = std::filesystem;
 
@@ -40,5 +49,119 @@ TEST(CopiedProgram, AModuleInTheGameFolderIsNeverOpened) {
     if (!gdi) {
       EXPECT_TRUE(g.Exists("0000_04.bmp")) << "no movie picture";
     }
+  }
+}
+
+namespace {
+// The pointer's picture as the X server shows it, 0xAARRGGBB rows; empty when
+// it cannot be had.
+std::vector<uint32_t> ShownCursor(const std::string& display, int* width, int* height) {
+  std::vector<uint32_t> pixels;
+  ::Display* x = XOpenDisplay(display.c_str());
+  if (!x) return pixels;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (XFixesQueryExtension(x, &event, &error) && XFixesQueryVersion(x, &major, &minor)) {
+    if (XFixesCursorImage* image = XFixesGetCursorImage(x)) {
+      *width = image->width;
+      *height = image->height;
+      for (int i = 0; i < image->width * image->height; ++i) pixels.push_back(uint32_t(image->pixels[i]));
+      XFree(image);
+    }
+  }
+  XCloseDisplay(x);
+  return pixels;
+}
+}  // namespace
+
+// Qt looks for plugins in the program file's folder too, and reads a qt.conf
+// there: a copy of the program in a game folder would load the game's own Qt
+// plugins, and so would a plugin path of the user's that leads into the game's
+// folder (the current folder). None of them is ever loaded, and the cursor, a
+// picture Qt reads, still shows.
+TEST(CopiedProgram, AQtPluginInTheGameFolderIsNeverLoaded) {
+  struct Case {
+    const char* name;
+    bool copied;  // the program file copied into the game folder
+    std::vector<std::pair<const char*, const char*>> planted;  // plugin file, where in the game folder
+    const char* qtConf;                                         // a qt.conf beside the program
+    std::vector<std::string> env;
+  };
+  const char* image = KALENO_PLANTED_IMAGE_PLUGIN;
+  const char* theme = KALENO_PLANTED_THEME_PLUGIN;
+  const Case cases[] = {
+      {"beside the program",
+       true,
+       {{image, "imageformats/libplanted.so"}, {theme, "platformthemes/libplanted.so"}},
+       "",
+       {}},
+      {"named by a qt.conf beside the program",
+       true,
+       {{image, "qt/imageformats/libplanted.so"}, {theme, "qt/platformthemes/libplanted.so"}},
+       "[Paths]\nPlugins=qt\n",
+       {}},
+      {"on a relative QT_PLUGIN_PATH",
+       false,
+       {{image, "qt/imageformats/libplanted.so"}, {theme, "qt/platformthemes/libplanted.so"}},
+       "",
+       {"QT_PLUGIN_PATH=qt"}},
+      {"on a relative QT_QPA_PLATFORM_PLUGIN_PATH", false, {{theme, "qpa/libplanted.so"}}, "",
+       {"QT_QPA_PLATFORM_PLUGIN_PATH=qpa"}},
+  };
+  TempDir logs("qt-plugins-x");
+  XServer x(logs.Path());
+  if (!x.Started()) GTEST_SKIP() << "Xvfb did not start";
+  // Red over blue, 16 x 16.
+  QImage cursor(16, 16, QImage::Format_ARGB32);
+  cursor.fill(0xFFFF0000);
+  for (int y = 8; y < 16; ++y)
+    for (int i = 0; i < 16; ++i) cursor.setPixel(i, y, 0xFF0000FF);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder g("copied-qt");
+    if (c.copied) {
+      fs::remove(g.Path() + "/kaleno");
+      fs::copy_file(KALENO_BIN, g.Path() + "/kaleno");
+    }
+    for (const auto& [plugin, where] : c.planted) {
+      fs::create_directories(fs::path(g.Path() + "/" + where).parent_path());
+      fs::copy_file(plugin, g.Path() + "/" + where);
+    }
+    if (*c.qtConf) g.Write("qt.conf", c.qtConf);
+    ASSERT_TRUE(cursor.save(QString::fromStdString(g.Path() + "/cur.png"), "PNG"));
+    g.Write("kaleno.ini", "[Mouse]\r\nType=1\r\nName=cur.png\r\n");
+    g.Write("scr/_Open.scr", "N\r\nwait 0.3\r\nA=1\r\n");
+    std::vector<std::string> env = c.env;
+    // A theme the user chose that Qt's own folder lacks: looked up as the
+    // application object is made.
+    env.insert(env.end(), {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb", "QT_QPA_PLATFORMTHEME=planted"});
+    const int pid = g.Start({"OpenDebugMode"}, "", false, env);
+    struct Kill {
+      int pid;
+      ~Kill() { Stop(pid); }
+    } killAtEnd{pid};
+
+    std::string window;
+    const bool up = WaitUntil(
+        [&] {
+          std::istringstream in(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+          return static_cast<bool>(in >> window);
+        },
+        20000, 25);
+    EXPECT_TRUE(up) << "no window of the program";
+    if (up) {
+      x.Run("xdotool mousemove --window " + window + " 100 100");
+      int w = 0, h = 0;
+      std::vector<uint32_t> shown;
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            shown = ShownCursor(x.Display(), &w, &h);
+            return w == 16 && h == 16 && shown[0] == 0xFFFF0000 && shown[16 * 15 + 15] == 0xFF0000FF;
+          },
+          10000, 25))
+          << "the pointer shows a " << w << " x " << h << " picture, not the game's cursor";
+      EXPECT_TRUE(WaitForBox(g, "最後まで実行しました")) << "the script did not run to its end";
+    }
+    EXPECT_FALSE(g.Exists("planted-qt-plugin-ran")) << "a Qt plugin of the game folder was loaded";
   }
 }

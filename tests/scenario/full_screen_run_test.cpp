@@ -2,16 +2,12 @@
 // and under openbox: keys are pressed through the X server as a keyboard would
 // press them, and windows are measured as X sees them.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -22,6 +18,7 @@
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/wait_until.h"
+#include "fixtures/x_server.h"
 
 namespace {
 
@@ -29,81 +26,6 @@ constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr uint32_t kPicture = 0x204060;
 // Each look at the server runs a program: not too often.
 constexpr int kPollMs = 25;
-
-// Starts a program with its output in `log`; the pid, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const std::string& e : env) putenv(strdup(e.c_str()));
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
-// An X server of its own for one test, and the tools that talk to it.
-class XServer {
- public:
-  explicit XServer(const std::string& logDir) : logDir_(logDir) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0",
-                   std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-nolisten", "tcp"},
-                  {}, logDir + "/xvfb.log");
-    close(fds[1]);
-    // The server writes its display number once it takes connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-  }
-  ~XServer() {
-    Stop(wm_);
-    Stop(xvfb_);
-  }
-  bool Started() const { return !display_.empty(); }
-  const std::string& Display() const { return display_; }
-
-  // A command's output, run against this server.
-  std::string Run(const std::string& command) const {
-    std::string out;
-    if (FILE* f = popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-      pclose(f);
-    }
-    return out;
-  }
-
-  // Starts openbox and waits until it manages the screen.
-  bool StartWindowManager() {
-    wm_ = Spawn({"openbox"}, {"DISPLAY=" + display_}, logDir_ + "/openbox.log");
-    return WaitUntil([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                     10000, kPollMs);
-  }
-
- private:
-  std::string logDir_, display_;
-  pid_t xvfb_ = -1, wm_ = -1;
-};
 
 struct Geometry {
   int x = -1, y = -1, width = -1, height = -1;

@@ -72,7 +72,7 @@ bool WriteMpegMovie(const std::string& path, const MovieRecipe& m, std::string* 
   // The muxer's advice on player buffer sizes is not for us.
   if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   Writer w;
-  if (avformat_alloc_output_context2(&w.oc, nullptr, "mpeg", path.c_str()) < 0) return fail("no MPEG muxer");
+  if (avformat_alloc_output_context2(&w.oc, nullptr, m.container, path.c_str()) < 0) return fail("no such muxer");
   w.packet = av_packet_alloc();
   w.frame = av_frame_alloc();
   if (!w.packet || !w.frame) return fail("out of memory");
