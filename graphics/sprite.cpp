@@ -459,18 +459,21 @@ bool CDIBSprite::HitTestAsDrawn(int32_t px, int32_t py) {
   if (scaleX_ == 1.0f && scaleY_ == 1.0f) return HitTest(px, py);
   if (!IsReady() || !visible_ || text_ || !(scaleX_ > 0.0f) || !(scaleY_ > 0.0f)) return false;
   // The page pixel drawn at the pointer, as each path maps the scaled page.
-  double left, top, offset;
+  double u, v;
   if (Direct3DMode) {
     float x, y;
     RenderVec2 pivot;
     PlaceDirect3D(0, 0, &x, &y, &pivot);
-    left = x, top = y, offset = 0.5;  // sampled at the pixel's centre
+    // Sampled at the pixel's centre.
+    u = std::floor((px + 0.5 - x) / scaleX_), v = std::floor((py + 0.5 - y) / scaleY_);
   } else {
+    // Whole pixels from the truncated corner, in the blend's own float steps.
     float x, y;
     PlaceScaledGdi(0, 0, &x, &y);
-    left = std::trunc(x), top = std::trunc(y), offset = 0.0;
+    const double i = px - std::trunc(double(x)), j = py - std::trunc(double(y));
+    if (i < 0 || j < 0) return false;
+    u = std::floor(static_cast<float>(i) * (1.0f / scaleX_)), v = std::floor(static_cast<float>(j) / scaleY_);
   }
-  const double u = std::floor((px + offset - left) / scaleX_), v = std::floor((py + offset - top) / scaleY_);
   if (!(std::fabs(u) < 1e9) || !(std::fabs(v) < 1e9)) return false;
   return OpaqueAt(static_cast<int64_t>(u), static_cast<int64_t>(v));
 }
