@@ -221,21 +221,29 @@ TEST(HostileFiles, AWindowHigherThanTheScreenIsABoxThatCannotBeMadeInBothProgram
       ASSERT_GT(before, 0);
       EXPECT_LT(after - before, 256 * 1024) << "kB more than before the load";
       seen[gdi] = BoxList(g);
-      ASSERT_FALSE(seen[gdi].empty());
+      EXPECT_FALSE(seen[gdi].empty());
       for (const std::string& box : seen[gdi]) EXPECT_EQ(box, refused);
     }
     {
       SCOPED_TRACE("window statement");
       GameFolder g(gdi ? "tall-window-gdi" : "tall-window");
       g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
-      g.Write("scr/_Open.scr", "N" + hostile + "vo \"\"\r\n" + text + "\r\nret\r\n" + ending);
-      const int pid = g.Start({"OpenDebugMode"}, "", gdi, {"KALENO_INPUT=0:wait@,300:click@512:300"});
+      // F1099 tells the test that the first page waits; the next asks anew.
+      g.Write("scr/_Open.scr", "N" + window + "vo \"\"\r\n" + text + "\r\nF1099=1\r\nflag_update\r\nret\r\n" +
+                                   hostile + "cls\r\nvo \"\"\r\n" + text + "\r\nret\r\n" + ending);
+      const int pid = g.Start({"OpenDebugMode"}, "", gdi,
+                              {"KALENO_INPUT=0:wait@,0:after@measured,300:click@512:300,0:wait@,300:click@512:300"});
+      const bool waiting = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag - 1, 1, 30000);
+      const long before = PeakKb(pid);
+      g.Write("measured", "");
       const bool reached = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag, 1, 30000);
-      const long peak = PeakKb(pid);
+      const long after = PeakKb(pid);
       kill(pid, SIGTERM);
       EXPECT_EQ(WaitProgram(pid, 10000), 0);
-      EXPECT_TRUE(reached) << "the game went on past the first page";
-      EXPECT_LT(peak, 1024 * 1024) << "kB at the most";
+      ASSERT_TRUE(waiting);
+      EXPECT_TRUE(reached) << "the game went on past the page";
+      ASSERT_GT(before, 0);
+      EXPECT_LT(after - before, 256 * 1024) << "kB more than before the window statement";
       // One box for each page that asked for the text page.
       EXPECT_EQ(BoxList(g), (std::vector<std::string>{refused, refused}));
     }
