@@ -471,8 +471,10 @@ bool CDIBSprite::HitTestAsDrawn(int32_t px, int32_t py) {
     float x, y;
     PlaceScaledGdi(0, 0, &x, &y);
     const double i = px - std::trunc(double(x)), j = py - std::trunc(double(y));
-    if (i < 0 || j < 0) return false;
-    u = std::floor(static_cast<float>(i) * (1.0f / scaleX_)), v = std::floor(static_cast<float>(j) / scaleY_);
+    const float w = static_cast<float>(bitmap_->Width()), h = static_cast<float>(bitmap_->Height());
+    if (i < 0 || j < 0 || i >= std::floor(w * scaleX_) || j >= std::floor(h * scaleY_)) return false;
+    u = std::min(std::floor(static_cast<float>(i) * (1.0f / scaleX_)), w - 1.0f);
+    v = std::min(std::floor(static_cast<float>(j) / scaleY_), h - 1.0f);
   }
   if (!(std::fabs(u) < 1e9) || !(std::fabs(v) < 1e9)) return false;
   return OpaqueAt(static_cast<int64_t>(u), static_cast<int64_t>(v));

@@ -134,7 +134,7 @@ bool CScript::DrawBacklogPage(int distance, int restore) {
   if (page) {
     bool made;
     if (LogOld) {
-      // Rows above the screen are as many as it could show, no more.
+      // Above the screen, no more rows than the screen itself would hold.
       made = page->CreateBoxWithin(SCREEN_WIDTH, SCREEN_HEIGHT + above, SCREEN_WIDTH, 2 * SCREEN_HEIGHT);
       if (made) page->SetPos(0, int32_t(-above));
       textY = GeometrySum(w[7], 399, above);
