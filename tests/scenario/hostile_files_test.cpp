@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
@@ -180,6 +181,20 @@ std::string WithWindowHeight(const std::string& save, int32_t height) {
 }
 
 constexpr size_t kEndFlag = offsetof(tagSAVE_DATA, Flags) + 1100;
+
+// Notes the run's memory, lets it go on (the file `go`), waits until the game
+// has set its end flag and ends it. Whether it got there, and how many kB it
+// held at the most beyond what it had held before.
+std::pair<bool, long> GoOnAndEnd(const GameFolder& g, int pid, const std::string& go) {
+  const long before = PeakKb(pid);
+  g.Write(go, "");
+  const bool reached = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag, 1, 30000);
+  const long after = PeakKb(pid);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  EXPECT_GT(before, 0);
+  return {reached, after - before};
+}
 }  // namespace
 
 // A message window 262143 pixels high, from a quick save changed by hand and
@@ -211,15 +226,9 @@ TEST(HostileFiles, AWindowHigherThanTheScreenIsABoxThatCannotBeMadeInBothProgram
         FAIL() << "no quick save";
       }
       g.Write("Save800.dat", WithWindowHeight(g.Read("Save800.dat"), 262143));
-      const long before = PeakKb(pid);
-      g.Write("changed", "");
-      const bool reached = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag, 1, 30000);
-      const long after = PeakKb(pid);
-      kill(pid, SIGTERM);
-      EXPECT_EQ(WaitProgram(pid, 10000), 0);
+      const auto [reached, grown] = GoOnAndEnd(g, pid, "changed");
       EXPECT_TRUE(reached) << "the game went on past the loaded page";
-      ASSERT_GT(before, 0);
-      EXPECT_LT(after - before, 256 * 1024) << "kB more than before the load";
+      EXPECT_LT(grown, 256 * 1024) << "kB more than before the load";
       seen[gdi] = BoxList(g);
       EXPECT_FALSE(seen[gdi].empty());
       for (const std::string& box : seen[gdi]) EXPECT_EQ(box, refused);
@@ -233,17 +242,10 @@ TEST(HostileFiles, AWindowHigherThanTheScreenIsABoxThatCannotBeMadeInBothProgram
                                    hostile + "cls\r\nvo \"\"\r\n" + text + "\r\nret\r\n" + ending);
       const int pid = g.Start({"OpenDebugMode"}, "", gdi,
                               {"KALENO_INPUT=0:wait@,0:after@measured,300:click@512:300,0:wait@,300:click@512:300"});
-      const bool waiting = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag - 1, 1, 30000);
-      const long before = PeakKb(pid);
-      g.Write("measured", "");
-      const bool reached = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag, 1, 30000);
-      const long after = PeakKb(pid);
-      kill(pid, SIGTERM);
-      EXPECT_EQ(WaitProgram(pid, 10000), 0);
-      ASSERT_TRUE(waiting);
+      EXPECT_TRUE(g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag - 1, 1, 30000)) << "no first page";
+      const auto [reached, grown] = GoOnAndEnd(g, pid, "measured");
       EXPECT_TRUE(reached) << "the game went on past the page";
-      ASSERT_GT(before, 0);
-      EXPECT_LT(after - before, 256 * 1024) << "kB more than before the window statement";
+      EXPECT_LT(grown, 256 * 1024) << "kB more than before the window statement";
       // One box for each page that asked for the text page.
       EXPECT_EQ(BoxList(g), (std::vector<std::string>{refused, refused}));
     }
