@@ -1,6 +1,7 @@
 #include "graphics/sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -182,11 +183,7 @@ bool CDIBSprite::CreateBox(int32_t width, int32_t height, int32_t pages, bool op
   Release();
   window_ = DisplayWindow();
   bitmap_ = new (std::nothrow) CDIBitmap;
-  if (!bitmap_ || !bitmap_->Create(width, height, pages, opaqueBlack, renderTarget)) {
-    ShowSystemError("SCRIPT", 540, SJ("ボックスが作れません"), "");
-    Release();
-    return false;
-  }
+  if (!bitmap_ || !bitmap_->Create(width, height, pages, opaqueBlack, renderTarget)) return RefuseBox();
   if (!MakeDrawer()) return false;
   visible_ = 1;
   alpha_ = alphaTarget_ = brightness_ = 255;
@@ -194,6 +191,20 @@ bool CDIBSprite::CreateBox(int32_t width, int32_t height, int32_t pages, bool op
   height_ = height;
   x_ = y_ = 0;
   frameCount_ = pages;
+  return true;
+}
+
+bool CDIBSprite::RefuseBox() {
+  Release();
+  ShowSystemError("SCRIPT", 540, SJ("ボックスが作れません"), "");
+  return false;
+}
+
+bool CDIBSprite::CreateBoxWithin(int64_t width, int64_t height, int32_t maxWidth, int32_t maxHeight) {
+  if (Direct3DLost) return false;
+  if (width < 1 || height < 1 || width > maxWidth || height > maxHeight) return RefuseBox();
+  if (!CreateBox(static_cast<int32_t>(width), static_cast<int32_t>(height), 1, false, false)) return false;
+  SetHasAlpha(true);
   return true;
 }
 
@@ -441,8 +452,35 @@ bool CDIBSprite::HasAlpha() { return IsReady() && bitmap_->HasAlpha(); }
 
 bool CDIBSprite::HitTest(int32_t px, int32_t py) {
   if (!IsReady() || !visible_ || text_) return false;
-  int32_t x = x_ >> 16, y = y_ >> 16;
-  int64_t dx = int64_t{px} - x, dy = int64_t{py} - y;
+  return OpaqueAt(int64_t{px} - (x_ >> 16), int64_t{py} - (y_ >> 16));
+}
+
+bool CDIBSprite::HitTestAsDrawn(int32_t px, int32_t py) {
+  if (scaleX_ == 1.0f && scaleY_ == 1.0f) return HitTest(px, py);
+  if (!IsReady() || !visible_ || text_ || !(scaleX_ > 0.0f) || !(scaleY_ > 0.0f)) return false;
+  // The page pixel drawn at the pointer, as each path maps the scaled page.
+  double u, v;
+  if (Direct3DMode) {
+    float x, y;
+    RenderVec2 pivot;
+    PlaceDirect3D(0, 0, &x, &y, &pivot);
+    // Sampled at the pixel's centre.
+    u = std::floor((px + 0.5 - x) / scaleX_), v = std::floor((py + 0.5 - y) / scaleY_);
+  } else {
+    // Whole pixels from the truncated corner, in the blend's own float steps.
+    float x, y;
+    PlaceScaledGdi(0, 0, &x, &y);
+    const double i = px - std::trunc(double(x)), j = py - std::trunc(double(y));
+    const float w = static_cast<float>(bitmap_->Width()), h = static_cast<float>(bitmap_->Height());
+    if (i < 0 || j < 0 || i >= std::floor(w * scaleX_) || j >= std::floor(h * scaleY_)) return false;
+    u = std::min(std::floor(static_cast<float>(i) * (1.0f / scaleX_)), w - 1.0f);
+    v = std::min(std::floor(static_cast<float>(j) / scaleY_), h - 1.0f);
+  }
+  if (!(std::fabs(u) < 1e9) || !(std::fabs(v) < 1e9)) return false;
+  return OpaqueAt(static_cast<int64_t>(u), static_cast<int64_t>(v));
+}
+
+bool CDIBSprite::OpaqueAt(int64_t dx, int64_t dy) {
   if (dx < 0 || dy < 0 || dx >= bitmap_->Width() || dy >= bitmap_->Height()) return false;
   D3DLOCKED_RECT r;
   if (bitmap_->Lock(frame_, &r, D3DLOCK_READONLY) != D3D_OK) return false;

@@ -76,6 +76,10 @@ class CDIBSprite {
   // loaded under the same name stays unless its pixels were changed).
   bool LoadImage(const char* fileName, bool inBackground);
   bool CreateBox(int32_t width, int32_t height, int32_t pages, bool opaqueBlack, bool renderTarget);
+  // One page of alpha, sized by numbers from a script or a save: a box beyond
+  // maxWidth x maxHeight (or empty) cannot be made, without asking for its
+  // pages, in both drawing paths alike.
+  bool CreateBoxWithin(int64_t width, int64_t height, int32_t maxWidth, int32_t maxHeight);
   bool SetText(const char* text, const LogicalFont* font, uint32_t colour, int32_t advance, int32_t lineHeight,
                int32_t columns, int32_t lines, bool autoIndent);
   bool CreateLabel(const char* text, const LogicalFont* font, uint32_t colour, int32_t advance, int32_t unused1,
@@ -152,6 +156,9 @@ class CDIBSprite {
 
   // Picture operations.
   bool HitTest(int32_t px, int32_t py);
+  // As HitTest, but where the picture is drawn: its scale and scale anchor
+  // count (rotation and tiling do not).
+  bool HitTestAsDrawn(int32_t px, int32_t py);
   bool CopyRect(CDIBitmap* source, int32_t sx, int32_t sy, int32_t sourcePage, int32_t targetPage, int32_t w,
                 int32_t h);
   bool Tint(int32_t red, int32_t green, int32_t blue);
@@ -225,6 +232,10 @@ class CDIBSprite {
   void StepAnimation();
   void ResetState();
   bool MakeDrawer();
+  // The box that cannot be made: its box, and the sprite left empty.
+  bool RefuseBox();
+  // The current frame's alpha at a page pixel; false outside the page.
+  bool OpaqueAt(int64_t dx, int64_t dy);
   // Holds a reference on the device while the sprite uses it.
   void UseDevice(CRenderDevice* device);
   void StoreFileName(const char* name);

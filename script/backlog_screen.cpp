@@ -134,16 +134,15 @@ bool CScript::DrawBacklogPage(int distance, int restore) {
   if (page) {
     bool made;
     if (LogOld) {
-      const int64_t height = 600 + above;
-      made = height > 0 && height <= GEOMETRY_LIMIT && page->CreateBox(1024, int32_t(height), 1, false, false);
+      // Above the screen, no more rows than the screen itself would hold.
+      made = page->CreateBoxWithin(SCREEN_WIDTH, SCREEN_HEIGHT + above, SCREEN_WIDTH, 2 * SCREEN_HEIGHT);
       if (made) page->SetPos(0, int32_t(-above));
       textY = GeometrySum(w[7], 399, above);
     } else {
-      made = page->CreateBox(w[2], w[3], 1, false, false);
+      made = CreateWindowSurface(page, w[2], w[3]);
       if (made) page->SetPos(w[0], w[1]);
     }
     if (made) {
-      page->SetHasAlpha(true);
       page->Show(true);
       target = page->Bitmap();
     }
@@ -157,8 +156,7 @@ bool CScript::DrawBacklogPage(int distance, int restore) {
     const auto len = static_cast<int32_t>(strnlen(e.Speaker, sizeof e.Speaker));
     CDIBSprite* box = WindowSprite(kNameBox);
     CDIBSprite* name = WindowSprite(kNameText);
-    if (box && box->CreateBox(len * 14 + 28, GeometrySum(p[3], 28), 1, false, false)) {
-      box->SetHasAlpha(true);
+    if (box && CreateWindowSurface(box, int64_t{len} * 14 + 28, int64_t{p[3]} + 28)) {
       char speaker[sizeof e.Speaker + 1] = {};
       std::memcpy(speaker, e.Speaker, sizeof e.Speaker);
       DrawTextInto(name, box->Bitmap(), speaker, 0, 28, 36, len / 2 + 1, p[9], 0, 0);

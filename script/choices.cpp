@@ -48,6 +48,14 @@ void ReleaseChoiceSprites(int n) {
   for (int i = kHighlight; i <= kHighlightRight; ++i) ReleaseWindowSprite(i);
 }
 
+// A choice is hit where its bar is drawn: the picture as scaled to the texts,
+// and the two ends beside it.
+bool ChoiceHit(int k, int32_t x, int32_t y) {
+  for (int base : {kLeftEnd, kWindowPicture, kRightEnd})
+    if (CDIBSprite* s = WindowSprite(base + k); s && s->HitTestAsDrawn(x, y)) return true;
+  return false;
+}
+
 void SetNextChoiceItems(bool enabled) {
   SlotMenu().MnNext.Enabled = enabled;
   SlotMenu().CmNext.Enabled = enabled;
@@ -263,9 +271,7 @@ int CScript::RunChoice(int shuffle, int pictures) {
       lastY = MouseY;
       hovered = -1;
       for (int k = 0; k < n; ++k) {
-        CDIBSprite* a = WindowSprite(kLeftEnd + k);
-        CDIBSprite* b = WindowSprite(kWindowPicture + k);
-        if ((a && a->HitTest(MouseX, MouseY)) || (b && b->HitTest(MouseX, MouseY))) {
+        if (ChoiceHit(k, MouseX, MouseY)) {
           hovered = k;
           break;
         }

@@ -36,6 +36,15 @@ constexpr int32_t GeometrySum(int64_t a, int64_t b, int64_t c = 0) {
 }
 constexpr int32_t NAME_BUFFER_MIN = 64;
 
+// The surfaces the window geometry sizes (the text page, a name box, the
+// backlog page) are made no larger than the screen: a larger one could never
+// show more, and a script's or a save's numbers could ask for a gigabyte.
+// Beyond that (or empty) the box cannot be made; false, the sprite empty.
+class CDIBSprite;
+bool CreateWindowSurface(CDIBSprite* sprite, int64_t width, int64_t height);
+// The text page: 1024 wide, as high as the window's text surface, at (0, y).
+bool CreateTextSurface(CDIBSprite* sprite, int32_t y, int64_t height);
+
 // Set by the switch commands.
 extern uint8_t AutoReturn;     // click waits are skipped
 extern uint8_t ChoiceCentred;  // choice texts are centred

@@ -46,6 +46,16 @@ void AppendText(char* buffer, size_t size, const char* text) {
   buffer[len] = 0;
 }
 
+bool CreateWindowSurface(CDIBSprite* sprite, int64_t width, int64_t height) {
+  return sprite && sprite->CreateBoxWithin(width, height, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+
+bool CreateTextSurface(CDIBSprite* sprite, int32_t y, int64_t height) {
+  if (!CreateWindowSurface(sprite, SCREEN_WIDTH, height)) return false;
+  sprite->SetPos(0, y);
+  return true;
+}
+
 LogicalFont* MessageFont(int index) {
   if (index < 0 || index > 3) index = 0;
   if (MainForm) return &MainForm->MessageFonts[index];
@@ -152,9 +162,8 @@ int CScript::CmdText(const CommandArgs&) {
     if (CDIBSprite* surface = WindowSprite(SPRITE_TEXT_SURFACE)) {
       if (surface->Bitmap()) {
         surface->Bitmap()->Fill(0, 0);
-      } else if (surface->CreateBox(1024, w.Geometry[3], 1, false, false)) {
-        surface->SetHasAlpha(true);
-        surface->SetPos(0, w.Geometry[1]);
+      } else {
+        CreateTextSurface(surface, w.Geometry[1], w.Geometry[3]);
       }
     }
     TextX = GeometrySum(w.Geometry[0], w.Geometry[6]);

@@ -209,8 +209,7 @@ void CScript::DrawNamePlate(int show, uint32_t colour) {
   const auto len = static_cast<int32_t>(std::strlen(SpeakerName));
   CDIBSprite* box = WindowSprite(SPRITE_NAME_BOX);
   CDIBSprite* text = WindowSprite(SPRITE_NAME_TEXT);
-  if (box && text && box->CreateBox(len * kNameCell + 28, GeometrySum(g[3], 28), 1, false, false)) {
-    box->SetHasAlpha(true);
+  if (box && text && CreateWindowSurface(box, int64_t{len} * kNameCell + 28, int64_t{g[3]} + 28)) {
     if (text->SetText(SpeakerName, MessageFont(0), colour, 28, 36, len / 2, g[9], false))
       text->DrawMessage({text, nullptr, box->Bitmap(), 0, -1, 1});
     text->Release();

@@ -116,10 +116,7 @@ void CScript::RedrawTextSurface(bool evenWhenEmpty) {
   std::memcpy(g, w.Geometry, sizeof g);
   if (CDIBSprite* surface = WindowSprite(SPRITE_TEXT_SURFACE)) {
     surface->Release();
-    if (surface->CreateBox(1024, g[3], 1, false, false)) {
-      surface->SetHasAlpha(true);
-      surface->SetPos(0, g[1]);
-    }
+    CreateTextSurface(surface, g[1], g[3]);
   }
   TextX = GeometrySum(g[0], g[6]);
   TextY = g[7];

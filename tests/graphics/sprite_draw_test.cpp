@@ -152,6 +152,35 @@ TEST_P(SpriteDraw, ScaleAnchorUnderKeepsTheBottomEdge) {
     EXPECT_EQ(Rgb(x, y), 0u) << x << "," << y;
 }
 
+// The hit test of a scaled picture where it is drawn: for every anchor, a
+// pixel of the frame that shows the picture's opaque half is a hit, and one
+// that shows nothing (its transparent half, or beside it) is none.
+TEST_P(SpriteDraw, AScaledPictureIsHitWhereItIsDrawn) {
+  TestPicture picture(100, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 50; ++x) picture.At(x, y) = Argb(255, 0, 200, 0);
+  for (int32_t anchor : {ScaleAnchor::DISPLAY_CENTER, ScaleAnchor::OBJECT_UNDER, ScaleAnchor::OBJECT_CENTER}) {
+    SCOPED_TRACE(anchor);
+    CDIBSprite& s = Psd(12, "half.psd", {picture});
+    s.SetPos(500, 290);
+    s.SetScale(0.3f, 0.5f);
+    s.SetScaleAnchor(anchor);
+    Frame();
+    int hits = 0;
+    for (int y = 270; y < 330; ++y)
+      for (int x = 450; x < 640; ++x) {
+        const uint32_t p = Rgb(x, y);
+        if (p == 0) {
+          EXPECT_FALSE(s.HitTestAsDrawn(x, y)) << x << "," << y;
+        }
+        if (!Near(p, 0x00C800, 8)) continue;
+        EXPECT_TRUE(s.HitTestAsDrawn(x, y)) << x << "," << y;
+        ++hits;
+      }
+    EXPECT_GT(hits, 40);
+  }
+}
+
 // Direct3D: rotation about the centre, stepping to its target.
 TEST_P(SpriteDrawDirect3D, RotationStepsToItsTarget) {
   // A 4x2 bar turned by 90 degrees about its centre stands 2 wide and 4 high.

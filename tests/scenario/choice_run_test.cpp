@@ -6,13 +6,17 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstddef>
+#include <filesystem>
 #include <thread>
 
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
 #include "fixtures/screenshot.h"
+#include "fixtures/wait_until.h"
 #include "platform/sjis.h"
+#include "script/save_data.h"
 
 TEST(ChoiceRun, AutomaticPlayTakesTheFirstChoiceUnderTheRestingPointer) {
   GameFolder g("auto-choice");
@@ -98,4 +102,80 @@ TEST(ChoiceRun, TheQuestionReachedByTheJumpKeepsItsNamePlate) {
       strokes += (p & 0xFF) >= 0x70 && (p & 0xFF) == (p >> 16) && (p & 0xFF) == ((p >> 8) & 0xFF);
     }
   EXPECT_GT(strokes, 60) << "the speaker's name on the plate";
+}
+
+// Three choices whose longest text, 「記録を読み込む」, sizes the bars. kaleno
+// draws each 700-pixel choice picture scaled to that text (196 pixels, 414..610
+// about the screen's middle) between its ends (395..415 and 610..640);
+// kaleno_gdi draws it whole (162..862, ends 142..162 and 862..892). The real
+// pointer lights a bar, and a click takes it, only where that bar is drawn:
+// beside it and between two bars nothing is lit and a click takes nothing.
+TEST(ChoiceRun, TheBarsAreLitAndTakenOnlyWhereTheyAreDrawn) {
+  constexpr uint32_t kBar = 0x204060, kBarLit = 0x80A0C0, kEnd = 0x604020, kEndLit = 0xE0C0A0;
+  struct Point {
+    int x, y;
+    int lit;     // the bar lit there, -1 none
+    bool click;  // clicked there
+  };
+  struct Program {
+    bool gdi;
+    int barX, endX;  // inside the drawn picture and the drawn right end
+    std::vector<Point> points;
+  };
+  const Program programs[] = {
+      {false, 430, 620, {{250, 226, -1, true}, {512, 180, -1, true}, {620, 320, 2, false}, {430, 130, 0, true}}},
+      {true, 300, 877, {{100, 226, -1, true}, {512, 180, -1, true}, {877, 320, 2, false}, {250, 130, 0, true}}},
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.gdi ? "kaleno_gdi" : "kaleno");
+    GameFolder g(p.gdi ? "choice-bars-gdi" : "choice-bars");
+    // Bars at y 115, 206 and 297, 40 high.
+    g.Write("scr/_Open.scr", "Nwindow 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n"
+                             "window_sel 1 300 0 0 0 212 10 0 0 0 0 sel 0 -4\r\n"
+                             "def_sel " + Utf8ToSjis("記録を読み込む") + "\r\ndef_sel " + Utf8ToSjis("はい") +
+                                 "\r\ndef_sel " + Utf8ToSjis("いいえ") +
+                                 "\r\nselect2 1\r\nF1100=S\r\nflag_update\r\n" + Utf8ToSjis("「おわり」") + "\r\nret\r\n");
+    g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+    g.Write("cg/sel.psd", MakePsd(LayeredPsd({TestPicture(700, 40, 0xFF000000 | kBar)}, false)));
+    g.Write("cg/sel_S.psd", MakePsd(LayeredPsd({TestPicture(700, 40, 0xFF000000 | kBarLit)}, false)));
+    g.Write("cg/_WinSelL.psd", MakePsd(LayeredPsd({TestPicture(20, 40, 0xFF000000 | kEnd)}, false)));
+    g.Write("cg/_WinSelR.psd", MakePsd(LayeredPsd({TestPicture(30, 40, 0xFF000000 | kEnd)}, false)));
+    g.Write("cg/_WinSelL_S.psd", MakePsd(LayeredPsd({TestPicture(20, 40, 0xFF000000 | kEndLit)}, false)));
+    g.Write("cg/_WinSelR_S.psd", MakePsd(LayeredPsd({TestPicture(30, 40, 0xFF000000 | kEndLit)}, false)));
+    // At each point: the pointer moves there, a screenshot, and once the test
+    // has read it, the click.
+    std::string input = "KALENO_INPUT=0:wait@";
+    for (size_t i = 0; i < p.points.size(); ++i) {
+      const std::string at = std::to_string(p.points[i].x) + ":" + std::to_string(p.points[i].y);
+      input += ",300:move@" + at + ",1000:key@S,0:after@seen" + std::to_string(i);
+      if (p.points[i].click) input += ",0:click@" + at;
+    }
+    const int pid = g.Start({"OpenDebugMode"}, "", p.gdi, {input});
+    for (size_t i = 0; i < p.points.size(); ++i) {
+      SCOPED_TRACE("point " + std::to_string(i));
+      std::string shot;
+      const bool taken = WaitUntil(
+          [&] {
+            const auto shots = Screenshots(g.Path());
+            if (shots.empty()) return false;
+            shot = g.Read(shots[0]);
+            if (shot.size() < 54 + 1024 * 600 * 3) return false;
+            std::filesystem::remove(g.Path() + "/" + shots[0]);
+            return true;
+          },
+          30000, 20);
+      if (!taken) break;
+      for (int k = 0; k < 3; ++k) {
+        const int y = 119 + 91 * k;
+        const bool lit = p.points[i].lit == k;
+        EXPECT_EQ(ShotPixel(shot, p.barX, y), lit ? kBarLit : kBar) << "bar " << k;
+        EXPECT_EQ(ShotPixel(shot, p.endX, y), lit ? kEndLit : kEnd) << "right end " << k;
+      }
+      g.Write("seen" + std::to_string(i), "");
+    }
+    // Only the last click took a choice: the first.
+    EXPECT_TRUE(g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), offsetof(tagSAVE_DATA, Flags) + 1100, 1, 30000));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  }
 }

@@ -10,12 +10,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "fixtures/game_folder.h"
 #include "fixtures/psd_writer.h"
 #include "platform/sjis.h"
+#include "script/save_data.h"
 
 namespace {
 void Fifo(const GameFolder& g, const std::string& rel) {
@@ -187,4 +193,107 @@ TEST(HostileFiles, HugeSettingsAndHelpFilesAreNotReadAndStayAsTheyWere) {
     for (const auto& e : std::filesystem::directory_iterator(g.Path()))
       EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
+}
+
+namespace {
+// The most memory the process has held so far, in kB (its high-water mark, not
+// a sample); -1 when it cannot be read.
+long PeakKb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+std::vector<std::string> BoxList(const GameFolder& g) {
+  std::vector<std::string> texts;
+  for (const BoxLine& b : g.Boxes()) texts.push_back(b.caption + ": " + b.text);
+  return texts;
+}
+
+// Sets the text-surface height of the message window (window 0 and the active
+// window) in a save's bytes and makes its checksum match again.
+std::string WithWindowHeight(const std::string& save, int32_t height) {
+  auto record = std::make_unique<tagSAVE_DATA>();
+  EXPECT_EQ(save.size(), sizeof *record);
+  std::memcpy(static_cast<void*>(record.get()), save.data(), std::min(save.size(), sizeof *record));
+  char* bytes = reinterpret_cast<char*>(record.get());
+  for (size_t w : {offsetof(tagSAVE_DATA, ActiveWindow), offsetof(tagSAVE_DATA, MessageWindowDef)})
+    std::memcpy(bytes + w + offsetof(tagWINDOW_DEF, Geometry) + 4 * 3, &height, 4);
+  record->StampChecksum();
+  return std::string(bytes, sizeof *record);
+}
+
+constexpr size_t kEndFlag = offsetof(tagSAVE_DATA, Flags) + 1100;
+
+// Notes the run's memory, lets it go on (the file `go`), waits until the game
+// has set its end flag and ends it. Whether it got there, and how many kB it
+// held at the most beyond what it had held before.
+std::pair<bool, long> GoOnAndEnd(const GameFolder& g, int pid, const std::string& go) {
+  const long before = PeakKb(pid);
+  g.Write(go, "");
+  const bool reached = g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag, 1, 30000);
+  const long after = PeakKb(pid);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(pid, 10000), 0);
+  EXPECT_GT(before, 0);
+  return {reached, after - before};
+}
+}  // namespace
+
+// A message window 262143 pixels high, from a quick save changed by hand and
+// from a script's own window statement: the text page it asks for is larger
+// than the screen could ever show, so neither program makes it. Both give the
+// one box of a box that cannot be made, hold no more memory than before, and
+// the game goes on to its next page.
+TEST(HostileFiles, AWindowHigherThanTheScreenIsABoxThatCannotBeMadeInBothPrograms) {
+  const std::string text = Utf8ToSjis("「ここで保存」");
+  const std::string window = "window 0 12 420 1000 170 40 20 30 3 NULL 0 0\r\n";
+  const std::string hostile = "window 0 12 420 1000 262143 40 20 30 3 NULL 0 0\r\n";
+  const std::string ending = "F1100=1\r\nflag_update\r\nvo \"\"\r\n" + Utf8ToSjis("「つぎ」") + "\r\nret\r\n";
+  const std::string refused = "System Error: SCRIPT (540)\\nボックスが作れません ";
+  std::vector<std::string> seen[2];
+  for (bool gdi : {false, true}) {
+    SCOPED_TRACE(gdi ? "kaleno_gdi" : "kaleno");
+    {
+      SCOPED_TRACE("quick load");
+      GameFolder g(gdi ? "tall-save-gdi" : "tall-save");
+      g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+      g.Write("scr/_Open.scr", "N" + window + "vo \"\"\r\n" + text + "\r\nret\r\n" + ending);
+      // Saved at the first page; the save is changed before it is loaded.
+      const int pid = g.Start({"OpenDebugMode"}, "", gdi,
+                              {"KALENO_INPUT=0:wait@,300:key@Shift+F2,0:after@changed,300:key@Shift+F1,"
+                               "0:wait@,300:click@512:300"});
+      if (!g.WaitForFile("Save800.dat")) {
+        kill(pid, SIGKILL);
+        WaitProgram(pid, 10000);
+        FAIL() << "no quick save";
+      }
+      g.Write("Save800.dat", WithWindowHeight(g.Read("Save800.dat"), 262143));
+      const auto [reached, grown] = GoOnAndEnd(g, pid, "changed");
+      EXPECT_TRUE(reached) << "the game went on past the loaded page";
+      EXPECT_LT(grown, 256 * 1024) << "kB more than before the load";
+      seen[gdi] = BoxList(g);
+      EXPECT_FALSE(seen[gdi].empty());
+      for (const std::string& box : seen[gdi]) EXPECT_EQ(box, refused);
+    }
+    {
+      SCOPED_TRACE("window statement");
+      GameFolder g(gdi ? "tall-window-gdi" : "tall-window");
+      g.Write("cg/_Ret.psd", MakePsd(LayeredPsd({TestPicture(16, 16, 0xFFFFFFFF)}, false)));
+      // F1099 tells the test that the first page waits; the next asks anew.
+      g.Write("scr/_Open.scr", "N" + window + "vo \"\"\r\n" + text + "\r\nF1099=1\r\nflag_update\r\nret\r\n" +
+                                   hostile + "cls\r\nvo \"\"\r\n" + text + "\r\nret\r\n" + ending);
+      const int pid = g.Start({"OpenDebugMode"}, "", gdi,
+                              {"KALENO_INPUT=0:wait@,0:after@measured,300:click@512:300,0:wait@,300:click@512:300"});
+      EXPECT_TRUE(g.WaitForByte("Save000.dat", sizeof(tagSAVE_DATA), kEndFlag - 1, 1, 30000)) << "no first page";
+      const auto [reached, grown] = GoOnAndEnd(g, pid, "measured");
+      EXPECT_TRUE(reached) << "the game went on past the page";
+      EXPECT_LT(grown, 256 * 1024) << "kB more than before the window statement";
+      // One box for each page that asked for the text page.
+      EXPECT_EQ(BoxList(g), (std::vector<std::string>{refused, refused}));
+    }
+  }
+  EXPECT_EQ(seen[0], seen[1]) << "the same boxes in both programs";
 }

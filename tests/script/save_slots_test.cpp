@@ -344,6 +344,80 @@ TEST_F(SaveSlots, ARecordAtTheEndsOfItsRangesLoadsAndRebuilds) {
   }
 }
 
+// A save's window numbers size the text page, the backlog page (flat, or with
+// the older messages' rows above the screen) and the name boxes. Beyond what
+// the screen shows, or empty, each is a box that cannot be made: its one box,
+// no pages asked for, and the game goes on; up to the screen each is made as
+// the numbers say.
+TEST_F(SaveSlots, WindowSizesBeyondTheScreenAreBoxesThatCannotBeMade) {
+  MakeQuickSave();
+  const std::string good = File("Save800.dat");
+  const uint8_t logOld = LogOld;
+  struct Case {
+    const char* what;
+    bool plate;                                   // the numbers are the name plate's
+    std::vector<std::pair<int, int32_t>> fields;  // geometry index, value
+    bool page, flatLog, oldLog, nameBox;          // made?
+  };
+  const Case cases[] = {
+      {"262143 high", false, {{3, 262143}}, false, false, true, true},
+      {"a row taller than the screen", false, {{3, 601}}, false, false, true, true},
+      {"as high as the screen", false, {{3, 600}}, true, true, true, true},
+      {"no height", false, {{3, 0}}, false, false, true, true},
+      {"a negative height", false, {{3, -5}}, false, false, true, true},
+      {"the highest number", false, {{3, INT32_MAX}}, false, false, true, true},
+      {"a backlog page 1048576 wide", false, {{2, 1 << 20}}, true, false, true, true},
+      {"a backlog page as wide as the screen", false, {{2, 1024}}, true, true, true, true},
+      {"a backlog page with no width", false, {{2, 0}}, true, false, true, true},
+      {"100000 columns and rows", false, {{8, 100000}, {9, 100000}}, true, true, false, true},
+      {"16 rows, a screen of them above", false, {{9, 16}}, true, true, true, true},
+      {"a name box 262143 high", true, {{3, 262143 - 28}}, true, true, true, false},
+      {"a name box as high as the screen", true, {{3, 600 - 28}}, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rec = std::make_unique<tagSAVE_DATA>();
+    std::memcpy(static_cast<void*>(rec.get()), good.data(), sizeof *rec);
+    char* bytes = reinterpret_cast<char*>(rec.get());
+    std::vector<size_t> windows = {offsetof(tagSAVE_DATA, NamePlateDef)};
+    if (!c.plate) windows = {offsetof(tagSAVE_DATA, ActiveWindow), offsetof(tagSAVE_DATA, MessageWindowDef)};
+    for (size_t w : windows)
+      for (auto [i, v] : c.fields) std::memcpy(bytes + w + offsetof(tagWINDOW_DEF, Geometry) + 4 * i, &v, 4);
+    rec->StampChecksum();
+    Put("Save800.dat", std::string(bytes, sizeof *rec));
+    boxes.clear();
+    ASSERT_EQ(script->LoadSaveSlot(800, 1), 1);
+    int refused = !c.page;
+    ASSERT_EQ(S(34).Bitmap() != nullptr, c.page);
+    if (c.page) EXPECT_EQ(S(34).Bitmap()->Height(), c.plate || c.fields[0].first != 3 ? 170 : c.fields[0].second);
+
+    // The plate's name box, then the backlog page of a message with a speaker.
+    script->SpeakerName = static_cast<char*>(std::calloc(NAME_BUFFER_MIN, 1));
+    script->SpeakerNameSize = NAME_BUFFER_MIN;
+    std::strcpy(script->SpeakerName, J("花子").c_str());
+    script->DrawNamePlate(1, TEXT_WHITE);
+    EXPECT_EQ(S(43).Bitmap() != nullptr, c.nameBox);
+    SaveData.BacklogHead = 1;
+    SaveData.BacklogCount = 1;
+    SetCell(SaveData.Backlog[0].Speaker, sizeof SaveData.Backlog[0].Speaker, J("花子").c_str());
+    SetCell(SaveData.Backlog[0].PageText, sizeof SaveData.Backlog[0].PageText, J("あ\n").c_str());
+    for (uint8_t old : {0, 1}) {
+      LogOld = old;
+      script->DrawBacklogPage(1, 0);
+      EXPECT_EQ(S(85).Bitmap() != nullptr, old ? c.oldLog : c.flatLog) << "LogOld " << int(old);
+      EXPECT_EQ(S(93).Bitmap() != nullptr, c.nameBox);
+      refused += !(old ? c.oldLog : c.flatLog) + !c.nameBox;
+    }
+    refused += !c.nameBox;
+    LogOld = logOld;
+    EXPECT_EQ(boxes, std::vector<std::string>(refused, "SCRIPT (540)\nボックスが作れません "));
+    // The page comes back as the game goes on.
+    script->DrawNamePlate(0, TEXT_WHITE);
+    script->PresentFrame(1);
+    for (int i : {85, 93}) S(i).Release();
+  }
+}
+
 TEST_F(SaveSlots, AFailedWriteSaysSoAndKeepsTheOldFile) {
   MakeQuickSave();
   const std::string old = File("Save800.dat");
