@@ -128,7 +128,10 @@ extern std::string EditorJumpOption;
 int32_t ConvertEffectSpeed(int32_t read);
 
 // Reads "<program>.ini" next to the program into the variables; a missing or
-// unreadable file reads as all defaults. Returns the Display/Window value.
+// unreadable file reads as all defaults. Every number is held to the values
+// the program gives it (a quantity to its nearest end, a choice to the value
+// that acts as the program treats unknown ones), and is written back held.
+// Returns the Display/Window value.
 int LoadSettingsFile();
 // Writes the variables into the file, keeping the keys the program does not
 // write; `windowed` is what Display/Window gets. False when the file could not
