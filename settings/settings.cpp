@@ -334,12 +334,24 @@ int32_t ConvertEffectSpeed(int32_t v) {
   return v;
 }
 
-int LoadSettingsFile() {
-  CIniFile ini;
-  ini.Load(SettingsFilePath());  // an unreadable file reads as empty: defaults
+int ReadSettings(const CIniFile& ini) {
   bool windowed = true;
   for (const auto& s : kSettings) ReadSetting(ini, s, &windowed);
   return windowed ? 1 : 0;
+}
+
+void WriteSettings(CIniFile& ini, bool windowed) {
+  for (const auto& group : kWriteOrder) {
+    if (strcmp(group.section, "Editor") == 0 && !DebugMode) continue;
+    for (const char* key : group.keys)
+      if (key) WriteSetting(ini, Row(group.section, key), windowed);
+  }
+}
+
+int LoadSettingsFile() {
+  CIniFile ini;
+  ini.Load(SettingsFilePath());  // an unreadable file reads as empty: defaults
+  return ReadSettings(ini);
 }
 
 bool SaveSettingsFile(bool windowed) {
@@ -348,11 +360,7 @@ bool SaveSettingsFile(bool windowed) {
   // not replaced.
   bool ok = ini.Load(SettingsFilePath());
   if (ok) {
-    for (const auto& group : kWriteOrder) {
-      if (strcmp(group.section, "Editor") == 0 && !DebugMode) continue;
-      for (const char* key : group.keys)
-        if (key) WriteSetting(ini, Row(group.section, key), windowed);
-    }
+    WriteSettings(ini, windowed);
     ok = ini.Save(SettingsFilePath());
   }
   return ok;

@@ -137,5 +137,10 @@ int LoadSettingsFile();
 // write; `windowed` is what Display/Window gets. False when the file could not
 // be read back or written (the caller reports it).
 bool SaveSettingsFile(bool windowed);
+// The same on a file already in memory: every key read from it, or written
+// into it.
+class CIniFile;
+int ReadSettings(const CIniFile& ini);
+void WriteSettings(CIniFile& ini, bool windowed);
 // "<program>.ini" (UTF-8).
 std::string SettingsFileName();
