@@ -21,8 +21,10 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "engine_support.h"
 #include "dialogs/forms.h"
 #include "dialogs/option_form.h"
+#include "fixtures/ini_value.h"
 #include "fixtures/psd_writer.h"
 #include "fixtures/qt_app.h"
 #include "fixtures/setting_ranges.h"
@@ -68,16 +70,7 @@ class SettingRanges : public ::testing::TestWithParam<SettingRange> {
 
     LoadSettingsFile();
     form = new TMainForm(1, KalenoArgv(), false);
-    MainForm = form;
-    CreateDialogForms();
-    Display = new CDIB;
-    ASSERT_TRUE(Display->Init(nullptr, true));
-    CreateSprites();
-    SoundDevice = new CDS;
-    ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-    for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
-    form->BuildMessageFonts();
-    Script = new CScript;
+    StartEngine(form);
     SetBoxHook([this](const BoxRecord& r) {
       boxes += r.caption + ": " + r.text + "\n";
       return IDOK;
@@ -85,10 +78,7 @@ class SettingRanges : public ::testing::TestWithParam<SettingRange> {
   }
   void TearDown() override {
     SetBoxHook(nullptr);
-    DestroyDialogForms();
-    form->FormDestroy();
-    MainForm = nullptr;
-    delete form;
+    StopEngine(form);
     UseFallbackCharaVoices();
     ConfigPage = 0;
     LoadSettingsFile();
@@ -97,32 +87,18 @@ class SettingRanges : public ::testing::TestWithParam<SettingRange> {
   void Put(const std::string& rel, const std::string& bytes) const {
     std::ofstream(dir.Path() + "/" + rel, std::ios::binary) << bytes;
   }
-  // The value of the key in the settings file; "<missing>" when absent.
+  // The value of the key in the settings file.
   std::string Written(const SettingRange& r) const {
     std::ifstream in(dir.Path() + "/" + SettingsFileName(), std::ios::binary);
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') current = line.substr(1, line.size() - 2);
-      else if (current == r.section && line.rfind(std::string(r.key) + "=", 0) == 0)
-        return line.substr(std::strlen(r.key) + 1);
-    }
-    return "<missing>";
+    std::stringstream text;
+    text << in.rdbuf();
+    return IniValue(text.str(), r.section, r.key);
   }
   bool WrittenInRange(const SettingRange& r) const {
     const std::string text = Written(r);
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
     return !text.empty() && *end == 0 && r.InRange(v);
-  }
-  // Runs the script from where it stands up to its next click wait.
-  void RunToWait() {
-    auto atWait = [] {
-      int32_t p = Script->Position;
-      while (p < Script->Size && std::strchr("\r\n \t", Script->Data[p])) ++p;
-      return std::memcmp(Script->Data + p, "ret", 3) == 0;
-    };
-    while (Script->Position < Script->Size && !atWait()) ASSERT_EQ(Script->ExecuteStatement(), 1);
   }
   // Pointer in picture pixels (the window shows the picture 1:1).
   void Point(int x, int y) { form->MouseX = x, form->MouseY = y; }

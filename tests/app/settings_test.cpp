@@ -10,6 +10,7 @@
 
 #include "app/main_form.h"
 #include "files/read_list.h"
+#include "fixtures/ini_value.h"
 #include "fixtures/qt_app.h"
 #include "fixtures/setting_ranges.h"
 #include "fixtures/temp_dir.h"
@@ -207,16 +208,9 @@ class Settings : public ::testing::Test {
     CharaVoiceEntries = 11;
   }
   std::string Ini() const { return dir_.Path() + "/kaleno.ini"; }
-  // The value of one key line of the written file ("" when missing).
+  // The value of one key line of the written file.
   std::string Written(const std::string& section, const std::string& key) const {
-    std::istringstream in(ReadAll(Ini()));
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') current = line.substr(1, line.size() - 2);
-      else if (current == section && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "<missing>";
+    return IniValue(ReadAll(Ini()), section, key);
   }
 
   TempDir dir_{"settings"};

@@ -3,27 +3,12 @@
 // and leaves a file that the next run can open again.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/ini_value.h"
 #include "fixtures/psd_writer.h"
 #include "platform/sjis.h"
-
-namespace {
-// The value of `key` in `section` of a settings file; "<missing>" when absent.
-std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
-  size_t at = ini.find("[" + section + "]");
-  if (at == std::string::npos) return "<missing>";
-  const size_t end = ini.find("\n[", at);
-  for (at = ini.find('\n', at); at != std::string::npos && at < end; at = ini.find('\n', at + 1))
-    if (ini.compare(at + 1, key.size() + 1, key + "=") == 0) {
-      const size_t from = at + 2 + key.size();
-      return ini.substr(from, ini.find_first_of("\r\n", from) - from);
-    }
-  return "<missing>";
-}
-}  // namespace
 
 TEST(SettingsRangeRun, TheSlowestPossibleEffectSpeedOpensTheOptionDialogAndIsWrittenBackHeld) {
   GameFolder g("effect-speed-min");
