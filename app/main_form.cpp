@@ -208,7 +208,12 @@ void TMainForm::FormShow() {
   EnumSoundDevices();
 }
 
-int TMainForm::LoadSettings() { return LoadSettingsFile(); }
+int TMainForm::LoadSettings() {
+  const int windowed = LoadSettingsFile();
+  // The button-sound sets are the game's: an index past them takes the first.
+  if (VoiceGuideNo >= ButtonSoundSetCount()) VoiceGuideNo = 0;
+  return windowed;
+}
 
 bool TMainForm::SaveSettings() {
   bool ok = SaveSettingsFile(Display ? Display->IsWindowed() : true);

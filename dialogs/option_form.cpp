@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,13 @@ void ShowFontName(QLabel* label) {
   face.setItalic(FontStyle & 2);
   label->setText(FromSjis(FontName.c_str()));
   label->setFont(face);
+}
+
+// Where a slider stands for its setting: the setting over the slider's scale
+// (the effect speed's is -1: it shows the magnitude), held to the slider's
+// range; the division is taken wide, since a setting may hold any int.
+int SliderPosition(const SliderRow& r) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{*r.var} / r.scale, 0, r.max));
 }
 
 const SliderRow* SliderOf(const QSlider* bar) {
@@ -522,7 +530,7 @@ void TOptionForm::FormShow() {
 
   for (const SliderRow& r : kSliders) {
     auto* bar = Find<QSlider>(r.name);
-    bar->setValue(std::abs(*r.var / r.scale));
+    bar->setValue(SliderPosition(r));
     TbReadedChange(bar);
   }
   for (const CheckRow& r : kChecks) Find<QCheckBox>(r.name)->setChecked(*r.var != 0);
@@ -587,7 +595,7 @@ void TOptionForm::FormShow() {
   chara->clear();
   for (int i = 0; i < CHARA_VOICE_MAX && CharaVoices[i].Name; ++i) {
     EditCharaVoice[i] = CharaVoiceOn[i] != 0;
-    EditCharaVolume[i] = CharaVoiceVolume[i];
+    EditCharaVolume[i] = std::clamp(CharaVoiceVolume[i], 0, 256);
     chara->addItem(FromSjis(CharaVoices[i].Name));
   }
   chara->setCurrentIndex(lastCharaVoice_ < chara->count() ? lastCharaVoice_ : -1);
@@ -789,7 +797,8 @@ void TOptionForm::CBoxWheelDefChange() {
 void TOptionForm::BtOkClick() {
   Build();
   DisplayPage = PageControl->currentIndex();
-  FontRim = Find<QComboBox>("CBoxFontRim")->currentIndex();
+  // A list showing no item (a value it does not offer) leaves its setting.
+  if (const int rim = Find<QComboBox>("CBoxFontRim")->currentIndex(); rim >= 0) FontRim = rim;
   for (const SliderRow& r : kSliders)
     if (r.write != Write::Never) *r.var = Find<QSlider>(r.name)->value() * r.scale;
   VolumePan = 0;
@@ -800,7 +809,8 @@ void TOptionForm::BtOkClick() {
   VoiceGuideNo = std::max(0, Find<QComboBox>("CBoxGuide")->currentIndex());
   DisplayRefresh = Find<QComboBox>("CBoxWide")->currentIndex() >= 0 ? Find<QComboBox>("CBoxWide")->currentIndex()
                                                                        : DisplayRefresh;
-  if (Direct3DMode) DisplayFullType = Find<QComboBox>("CBoxFullType")->currentIndex();
+  if (const int type = Find<QComboBox>("CBoxFullType")->currentIndex(); Direct3DMode && type >= 0)
+    DisplayFullType = type;
 
   const std::string mouseUtf8 = Find<QLineEdit>("EdMouseName")->text().toStdString();
   if (FitsCp932(mouseUtf8)) {

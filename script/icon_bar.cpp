@@ -30,11 +30,15 @@ const tagBUTTON_SOUND_SET ButtonSoundSets[] = {
     {nullptr, {}},
 };
 
-void PlayButtonSound(int position, int level) {
-  if (!VoiceGuide || position < 1 || position > BUTTON_SOUND_POSITIONS) return;
+int ButtonSoundSetCount() {
   int sets = 0;
   while (ButtonSoundSets[sets].Name) ++sets;
-  if (VoiceGuideNo < 0 || VoiceGuideNo >= sets) return;
+  return sets;
+}
+
+void PlayButtonSound(int position, int level) {
+  if (!VoiceGuide || position < 1 || position > BUTTON_SOUND_POSITIONS) return;
+  if (VoiceGuideNo < 0 || VoiceGuideNo >= ButtonSoundSetCount()) return;
   const char* name = ButtonSoundSets[VoiceGuideNo].Sounds[position - 1];
   CDSB* channel = Channels[CHANNEL_SYSTEM];
   if (!name || !channel) return;

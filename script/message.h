@@ -72,6 +72,8 @@ struct tagBUTTON_SOUND_SET {
   const char* Sounds[BUTTON_SOUND_POSITIONS];
 };
 extern const tagBUTTON_SOUND_SET ButtonSoundSets[];
+// The named sets: the values VoiceGuideNo may take.
+int ButtonSoundSetCount();
 // Plays position 1..19 of the set in use on the system channel at `level`, when
 // button sounds are on and the set has a sound there.
 void PlayButtonSound(int position, int level);

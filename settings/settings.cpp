@@ -8,6 +8,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
+#include "settings/display_modes.h"
 #include "settings/globals.h"
 
 // "プライマリ サウンド ドライバ" and "ＭＳ ゴシック" in Shift-JIS.
@@ -15,7 +16,7 @@
   "\x83\x76\x83\x89\x83\x43\x83\x7D\x83\x8A\x20\x83\x54\x83\x45\x83\x93\x83\x68\x20\x83\x68\x83\x89\x83\x43\x83\x6F"
 #define DEFAULT_FONT_NAME "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"
 
-// Every key in reading order: kind, variable, section, key, default.
+// Every key in reading order: kind, variable, section, key, default, hold.
 //   Bool       byte 0/1, written "1"/"0"
 //   Int        int32, written in decimal
 //   IntAsBool  int32, written as a boolean
@@ -25,112 +26,119 @@
 //   Text       char buffer, cut to fit on a character boundary
 //   String     std::string
 //   Chara      the per-character keys "0", "1", ... of CharaVoice and CharaVolume
-#define SETTINGS_TABLE(X)                                          \
-  X(Int, DisplayPage, "Display", "Page", 0)                        \
-  X(Window, None, "Display", "Window", 1)                          \
-  X(Int, DisplayTime, "Display", "Time", 0)                        \
-  X(Bool, DisplayDate, "Display", "Date", 0)                       \
-  X(Int, DisplayTimeTop, "Display", "TimeTop", 0)                  \
-  X(Int, DisplayDrawWait, "Display", "DrawWait", 3)                \
-  X(Bool, DisplayVoicePan, "Display", "VoicePan", 1)               \
-  X(Int, DisplayRefresh, "Display", "Refresh", -1)                 \
-  X(Int, DisplayFullType, "Display", "FullType", 0)                \
-  X(String, FontName, "Font", "Name", DEFAULT_FONT_NAME)           \
-  X(FormInt, FontStyle, "Font", "Style", 0)                        \
-  X(Int, FontRim, "Font", "Rim", 0)                                \
-  X(Int, MessageSpeed, "Message", "Speed", 0)                      \
-  X(Bool, MessageReaded, "Message", "Readed", 1)                   \
-  X(Int, MessageReadedLumi, "Message", "ReadedLumi", 128)          \
-  X(Int, MessageReadedLumi2, "Message", "ReadedLumi2", 128)        \
-  X(Int, MessageMojiType, "Message", "MojiType", 0)                \
-  X(Int, MessageRetPosi, "Message", "RetPosi", 0)                  \
-  X(Bool, Skip2Cancel, "Skip2", "Cancel", 1)                       \
-  X(Bool, Skip2Unread, "Skip2", "Unread", 1)                       \
-  X(Int, Skip2Wait, "Skip2", "Wait", 5)                            \
-  X(Int, SkipWaitPre, "Skip", "WaitPre", 5)                        \
-  X(Int, SkipWait, "Skip", "Wait", 51)                             \
-  X(Bool, SkipVoice, "Skip", "Voice", 0)                           \
-  X(Bool, SkipEffect, "Skip", "Effect", 0)                         \
-  X(Bool, SkipCancel, "Skip", "Cancel", 1)                         \
-  X(Bool, SkipUnread, "Skip", "Unread", 1)                         \
-  X(Bool, SelectUnread, "Select", "Unread", 1)                     \
-  X(Bool, SelectSelected, "Select", "Selected", 1)                 \
-  X(Bool, SelectJumpYesNo, "Select", "JumpYesNo", 1)               \
-  X(Int, WindowRed, "Window", "Red", 0)                            \
-  X(Int, WindowGreen, "Window", "Green", 0)                        \
-  X(Int, WindowBlue, "Window", "Blue", 0)                          \
-  X(Int, WindowAlpha, "Window", "Alpha", 128)                      \
-  X(Bool, WindowGuide, "Window", "Guide", 1)                       \
-  X(Int, WindowDrag, "Window", "Drag", 1)                          \
-  X(Bool, WindowWindow, "Window", "Window", 1)                     \
-  X(Bool, WindowBoard, "Window", "Board", 1)                       \
-  X(Bool, WindowIcon, "Window", "Icon", 1)                         \
-  X(Bool, WindowBlack, "Window", "Black", 0)                       \
-  X(Int, VolumeBgm, "Volume", "Bgm", 100)                          \
-  X(Int, VolumeSe, "Volume", "Se", 100)                            \
-  X(Int, VolumeSe2, "Volume", "Se2", 100)                          \
-  X(Int, VolumeVoice, "Volume", "Voice", 100)                      \
-  X(Int, VolumePan, "Volume", "Pan", 10)                           \
-  X(Int, VolumeSeX, "Volume", "SeX", 100)                          \
-  X(Bool, VolumeBgmOn, "Volume", "BgmOn", 1)                       \
-  X(Bool, VolumeSeOn, "Volume", "SeOn", 1)                         \
-  X(Bool, VolumeSe2On, "Volume", "Se2On", 1)                       \
-  X(Bool, VolumeVoOn, "Volume", "VoOn", 1)                         \
-  X(Bool, VolumeSeXOn, "Volume", "SeXOn", 1)                       \
-  X(Bool, VolumeSexOff, "Volume", "SexOff", 0)                     \
-  X(Text, UserName, "User", "Name", "")                            \
-  X(Text, UserFamily, "User", "Family", "")                        \
-  X(Bool, SaveOverWriteCheck, "Save", "OverWriteCheck", 1)         \
-  X(Bool, SaveRecall, "Save", "Recall", 0)                         \
-  X(Bool, SaveSamWin, "Save", "SamWin", 1)                         \
-  X(IntAsBool, SaveSamSaveBig, "Save", "SamSaveBig", 1)            \
-  X(Bool, SaveLoadNew, "Save", "LoadNew", 1)                       \
-  X(Bool, SaveSaveNew, "Save", "SaveNew", 0)                       \
-  X(Speed, EffectSpeed, "Effect", "Speed", -4)                     \
-  X(Bool, EffectClickCancel, "Effect", "ClickCancel", 0)           \
-  X(Bool, EffectWaitCancel, "Effect", "WaitCancel", 0)             \
-  X(Bool, VoiceNext, "Voice", "Next", 0)                           \
-  X(Int, VoiceRate, "Voice", "Rate", 0)                            \
-  X(Bool, VoiceGuide, "Voice", "Guide", 1)                         \
-  X(Int, VoiceGuideNo, "Voice", "GuideNo", 0)                      \
-  X(Bool, VoiceAutoClick, "Voice", "AutoClick", 1)                 \
-  X(Bool, BgmAllBgm, "Bgm", "AllBgm", 0)                           \
-  X(Bool, BgmBgmDown, "Bgm", "BgmDown", 1)                         \
-  X(Int, BgmBgmDownRate, "Bgm", "BgmDownRate", 2)                  \
-  X(Int, KeyRepeat, "Key", "Repeat", 2)                            \
-  X(Bool, KeyContext, "Key", "Context", 1)                         \
-  X(Int, LogLumi, "Log", "Lumi", 160)                              \
-  X(Bool, LogExit, "Log", "Exit", 1)                               \
-  X(Bool, LogCg, "Log", "Cg", 1)                                   \
-  X(Bool, LogBgm, "Log", "Bgm", 1)                                 \
-  X(Bool, LogVoice, "Log", "Voice", 1)                             \
-  X(Int, LogIcon, "Log", "Icon", 0)                                \
-  X(Int, LogWheel, "Log", "Wheel", 1)                              \
-  X(Bool, LogOld, "Log", "Old", 1)                                 \
-  X(Bool, LogWindowOff, "Log", "WindowOff", 1)                     \
-  X(Bool, LogLumiCancel, "Log", "LumiCancel", 1)                   \
-  X(Int, MoviePlay, "Movie", "Play", 1)                            \
-  X(Bool, SystemNoActive, "System", "NoActive", 0)                 \
-  X(Text, SystemSound, "System", "Sound", DEFAULT_SOUND_DEVICE)    \
-  X(Int, KoukandoAlpha, "Koukando", "Alpha", 128)                  \
-  X(Int, MouseType, "Mouse", "Type", 0)                            \
-  X(Text, MouseName, "Mouse", "Name", "")                          \
-  X(Int, KeySpace, "Key", "Space", 1)                              \
-  X(Int, KeyEnter, "Key", "Enter", 0)                              \
-  X(Int, KeyEsc, "Key", "Esc", 1)                                  \
-  X(Int, WheelUoDown, "Wheel", "UoDown", 0)                        \
-  X(Int, WheelShiftUoDown, "Wheel", "ShiftUoDown", 1)              \
-  X(Chara, None, "CharaVoice", "*", 0)                             \
-  X(Int, NovelNovelRate, "Novel", "NovelRate", 128)                \
-  X(Int, NovelNovelSpd, "Novel", "NovelSpd", 3)                    \
-  X(Bool, NovelNovelDisp, "Novel", "NovelDisp", 1)                 \
-  X(Bool, NovelNovelMoji, "Novel", "NovelMoji", 1)                 \
-  X(Bool, NovelNovelPage, "Novel", "NovelPage", 0)                 \
-  X(Bool, NijiRain1, "Niji", "Rain1", 1)                           \
-  X(Bool, NijiRain2, "Niji", "Rain2", 0)                           \
-  X(String, EditorPath, "Editor", "Path", "")                      \
-  X(String, EditorScrPath, "Editor", "Scr Path", "")               \
-  X(String, EditorJumpOption, "Editor", "Jump Option", "")
+// The hold keeps a number to the values the program gives it, on reading and
+// on writing (the file may have been edited by hand):
+//   CLAMP(lo, hi)        a quantity: the nearest end
+//   PICK(lo, hi, other)  a choice: a value outside becomes `other`, the one
+//                        that acts as the program treats values it does not
+//                        know (where nothing does, the default)
+#define SETTINGS_TABLE(X)                                                      \
+  X(Int, DisplayPage, "Display", "Page", 0, PICK(0, 13, 0))                    \
+  X(Window, None, "Display", "Window", 1, NO_HOLD)                             \
+  X(Int, DisplayTime, "Display", "Time", 0, PICK(0, 2, 0))                     \
+  X(Bool, DisplayDate, "Display", "Date", 0, NO_HOLD)                          \
+  X(Int, DisplayTimeTop, "Display", "TimeTop", 0, PICK(0, 3, 0))               \
+  X(Int, DisplayDrawWait, "Display", "DrawWait", 3, PICK(0, 4, 3))             \
+  X(Bool, DisplayVoicePan, "Display", "VoicePan", 1, NO_HOLD)                  \
+  X(Int, DisplayRefresh, "Display", "Refresh", -1,                             \
+    PICK(-1, kDisplayModeCount - 1, -1))                                       \
+  X(Int, DisplayFullType, "Display", "FullType", 0, PICK(0, 2, 0))             \
+  X(String, FontName, "Font", "Name", DEFAULT_FONT_NAME, NO_HOLD)              \
+  X(FormInt, FontStyle, "Font", "Style", 0, PICK(0, 3, 0))                     \
+  X(Int, FontRim, "Font", "Rim", 0, PICK(0, 2, 1))                             \
+  X(Int, MessageSpeed, "Message", "Speed", 0, CLAMP(0, 255))                   \
+  X(Bool, MessageReaded, "Message", "Readed", 1, NO_HOLD)                      \
+  X(Int, MessageReadedLumi, "Message", "ReadedLumi", 128, CLAMP(0, 255))       \
+  X(Int, MessageReadedLumi2, "Message", "ReadedLumi2", 128, CLAMP(0, 255))     \
+  X(Int, MessageMojiType, "Message", "MojiType", 0, PICK(0, 2, 0))             \
+  X(Int, MessageRetPosi, "Message", "RetPosi", 0, PICK(0, 1, 0))               \
+  X(Bool, Skip2Cancel, "Skip2", "Cancel", 1, NO_HOLD)                          \
+  X(Bool, Skip2Unread, "Skip2", "Unread", 1, NO_HOLD)                          \
+  X(Int, Skip2Wait, "Skip2", "Wait", 5, CLAMP(0, 255))                         \
+  X(Int, SkipWaitPre, "Skip", "WaitPre", 5, CLAMP(0, 5))                       \
+  X(Int, SkipWait, "Skip", "Wait", 51, CLAMP(0, 255))                          \
+  X(Bool, SkipVoice, "Skip", "Voice", 0, NO_HOLD)                              \
+  X(Bool, SkipEffect, "Skip", "Effect", 0, NO_HOLD)                            \
+  X(Bool, SkipCancel, "Skip", "Cancel", 1, NO_HOLD)                            \
+  X(Bool, SkipUnread, "Skip", "Unread", 1, NO_HOLD)                            \
+  X(Bool, SelectUnread, "Select", "Unread", 1, NO_HOLD)                        \
+  X(Bool, SelectSelected, "Select", "Selected", 1, NO_HOLD)                    \
+  X(Bool, SelectJumpYesNo, "Select", "JumpYesNo", 1, NO_HOLD)                  \
+  X(Int, WindowRed, "Window", "Red", 0, CLAMP(0, 255))                         \
+  X(Int, WindowGreen, "Window", "Green", 0, CLAMP(0, 255))                     \
+  X(Int, WindowBlue, "Window", "Blue", 0, CLAMP(0, 255))                       \
+  X(Int, WindowAlpha, "Window", "Alpha", 128, CLAMP(0, 255))                   \
+  X(Bool, WindowGuide, "Window", "Guide", 1, NO_HOLD)                          \
+  X(Int, WindowDrag, "Window", "Drag", 1, PICK(0, 2, 2))                       \
+  X(Bool, WindowWindow, "Window", "Window", 1, NO_HOLD)                        \
+  X(Bool, WindowBoard, "Window", "Board", 1, NO_HOLD)                          \
+  X(Bool, WindowIcon, "Window", "Icon", 1, NO_HOLD)                            \
+  X(Bool, WindowBlack, "Window", "Black", 0, NO_HOLD)                          \
+  X(Int, VolumeBgm, "Volume", "Bgm", 100, CLAMP(0, 255))                       \
+  X(Int, VolumeSe, "Volume", "Se", 100, CLAMP(0, 255))                         \
+  X(Int, VolumeSe2, "Volume", "Se2", 100, CLAMP(0, 255))                       \
+  X(Int, VolumeVoice, "Volume", "Voice", 100, CLAMP(0, 255))                   \
+  X(Int, VolumePan, "Volume", "Pan", 10, CLAMP(0, 255))                        \
+  X(Int, VolumeSeX, "Volume", "SeX", 100, CLAMP(0, 255))                       \
+  X(Bool, VolumeBgmOn, "Volume", "BgmOn", 1, NO_HOLD)                          \
+  X(Bool, VolumeSeOn, "Volume", "SeOn", 1, NO_HOLD)                            \
+  X(Bool, VolumeSe2On, "Volume", "Se2On", 1, NO_HOLD)                          \
+  X(Bool, VolumeVoOn, "Volume", "VoOn", 1, NO_HOLD)                            \
+  X(Bool, VolumeSeXOn, "Volume", "SeXOn", 1, NO_HOLD)                          \
+  X(Bool, VolumeSexOff, "Volume", "SexOff", 0, NO_HOLD)                        \
+  X(Text, UserName, "User", "Name", "", NO_HOLD)                               \
+  X(Text, UserFamily, "User", "Family", "", NO_HOLD)                           \
+  X(Bool, SaveOverWriteCheck, "Save", "OverWriteCheck", 1, NO_HOLD)            \
+  X(Bool, SaveRecall, "Save", "Recall", 0, NO_HOLD)                            \
+  X(Bool, SaveSamWin, "Save", "SamWin", 1, NO_HOLD)                            \
+  X(IntAsBool, SaveSamSaveBig, "Save", "SamSaveBig", 1, PICK(0, 1, 1))         \
+  X(Bool, SaveLoadNew, "Save", "LoadNew", 1, NO_HOLD)                          \
+  X(Bool, SaveSaveNew, "Save", "SaveNew", 0, NO_HOLD)                          \
+  X(Speed, EffectSpeed, "Effect", "Speed", -4, CLAMP(-11, 0))                  \
+  X(Bool, EffectClickCancel, "Effect", "ClickCancel", 0, NO_HOLD)              \
+  X(Bool, EffectWaitCancel, "Effect", "WaitCancel", 0, NO_HOLD)                \
+  X(Bool, VoiceNext, "Voice", "Next", 0, NO_HOLD)                              \
+  X(Int, VoiceRate, "Voice", "Rate", 0, PICK(0, 3, 0))                         \
+  X(Bool, VoiceGuide, "Voice", "Guide", 1, NO_HOLD)                            \
+  X(Int, VoiceGuideNo, "Voice", "GuideNo", 0, CLAMP(0, INT32_MAX))             \
+  X(Bool, VoiceAutoClick, "Voice", "AutoClick", 1, NO_HOLD)                    \
+  X(Bool, BgmAllBgm, "Bgm", "AllBgm", 0, NO_HOLD)                              \
+  X(Bool, BgmBgmDown, "Bgm", "BgmDown", 1, NO_HOLD)                            \
+  X(Int, BgmBgmDownRate, "Bgm", "BgmDownRate", 2, CLAMP(0, 10))                \
+  X(Int, KeyRepeat, "Key", "Repeat", 2, CLAMP(0, 8))                           \
+  X(Bool, KeyContext, "Key", "Context", 1, NO_HOLD)                            \
+  X(Int, LogLumi, "Log", "Lumi", 160, CLAMP(0, 255))                           \
+  X(Bool, LogExit, "Log", "Exit", 1, NO_HOLD)                                  \
+  X(Bool, LogCg, "Log", "Cg", 1, NO_HOLD)                                      \
+  X(Bool, LogBgm, "Log", "Bgm", 1, NO_HOLD)                                    \
+  X(Bool, LogVoice, "Log", "Voice", 1, NO_HOLD)                                \
+  X(Int, LogIcon, "Log", "Icon", 0, PICK(0, 1, 1))                             \
+  X(Int, LogWheel, "Log", "Wheel", 1, PICK(0, 1, 1))                           \
+  X(Bool, LogOld, "Log", "Old", 1, NO_HOLD)                                    \
+  X(Bool, LogWindowOff, "Log", "WindowOff", 1, NO_HOLD)                        \
+  X(Bool, LogLumiCancel, "Log", "LumiCancel", 1, NO_HOLD)                      \
+  X(Int, MoviePlay, "Movie", "Play", 1, PICK(0, 2, 2))                         \
+  X(Bool, SystemNoActive, "System", "NoActive", 0, NO_HOLD)                    \
+  X(Text, SystemSound, "System", "Sound", DEFAULT_SOUND_DEVICE, NO_HOLD)       \
+  X(Int, KoukandoAlpha, "Koukando", "Alpha", 128, CLAMP(0, 255))               \
+  X(Int, MouseType, "Mouse", "Type", 0, PICK(0, 1, 1))                         \
+  X(Text, MouseName, "Mouse", "Name", "", NO_HOLD)                             \
+  X(Int, KeySpace, "Key", "Space", 1, PICK(0, 1, 1))                           \
+  X(Int, KeyEnter, "Key", "Enter", 0, PICK(0, 1, 1))                           \
+  X(Int, KeyEsc, "Key", "Esc", 1, PICK(0, 1, 1))                               \
+  X(Int, WheelUoDown, "Wheel", "UoDown", 0, PICK(0, 2, 2))                     \
+  X(Int, WheelShiftUoDown, "Wheel", "ShiftUoDown", 1, PICK(0, 2, 2))           \
+  X(Chara, None, "CharaVoice", "*", 0, CLAMP(0, 256))                          \
+  X(Int, NovelNovelRate, "Novel", "NovelRate", 128, CLAMP(0, 255))             \
+  X(Int, NovelNovelSpd, "Novel", "NovelSpd", 3, CLAMP(0, 16))                  \
+  X(Bool, NovelNovelDisp, "Novel", "NovelDisp", 1, NO_HOLD)                    \
+  X(Bool, NovelNovelMoji, "Novel", "NovelMoji", 1, NO_HOLD)                    \
+  X(Bool, NovelNovelPage, "Novel", "NovelPage", 0, NO_HOLD)                    \
+  X(Bool, NijiRain1, "Niji", "Rain1", 1, NO_HOLD)                              \
+  X(Bool, NijiRain2, "Niji", "Rain2", 0, NO_HOLD)                              \
+  X(String, EditorPath, "Editor", "Path", "", NO_HOLD)                         \
+  X(String, EditorScrPath, "Editor", "Scr Path", "", NO_HOLD)                  \
+  X(String, EditorJumpOption, "Editor", "Jump Option", "", NO_HOLD)
 
 // The variables.
 #define DEFINE_Bool(var, def) uint8_t var = def;
@@ -142,7 +150,7 @@
 #define DEFINE_Chara(var, def)
 #define DEFINE_Text(var, def)
 #define DEFINE_String(var, def)
-#define DEFINE_SETTING(kind, var, section, key, def) DEFINE_##kind(var, def)
+#define DEFINE_SETTING(kind, var, section, key, def, hold) DEFINE_##kind(var, def)
 
 std::string FontName;
 int32_t FontStyle = 0;
@@ -163,6 +171,19 @@ int32_t CharaVoiceVolume[CHARA_VOICE_MAX] = {255, 255, 255, 255, 255, 255, 255, 
 namespace {
 enum class Kind : uint8_t { Bool, Int, IntAsBool, Speed, FormInt, Window, Text, String, Chara };
 
+struct Hold {
+  int32_t lo, hi;
+  bool pick;
+  int32_t other;
+  int32_t operator()(int32_t v) const {
+    if (v >= lo && v <= hi) return v;
+    return pick ? other : v < lo ? lo : hi;
+  }
+};
+#define CLAMP(lo, hi) (Hold{lo, hi, false, 0})
+#define PICK(lo, hi, other) (Hold{lo, hi, true, other})
+#define NO_HOLD (Hold{INT32_MIN, INT32_MAX, false, 0})
+
 struct Setting {
   const char* section;
   const char* key;
@@ -171,19 +192,20 @@ struct Setting {
   size_t size;  // of a Text buffer
   int32_t def;
   const char* defText;  // Shift-JIS
+  Hold hold;
 };
 
-#define ROW_NUMBER(kind, var, section, key, def) {section, key, Kind::kind, &var, 0, def, nullptr},
+#define ROW_NUMBER(kind, var, section, key, def, hold) {section, key, Kind::kind, &var, 0, def, nullptr, hold},
 #define ROW_Bool ROW_NUMBER
 #define ROW_Int ROW_NUMBER
 #define ROW_IntAsBool ROW_NUMBER
 #define ROW_Speed ROW_NUMBER
 #define ROW_FormInt ROW_NUMBER
-#define ROW_Window(kind, var, section, key, def) {section, key, Kind::kind, nullptr, 0, def, nullptr},
+#define ROW_Window(kind, var, section, key, def, hold) {section, key, Kind::kind, nullptr, 0, def, nullptr, hold},
 #define ROW_Chara ROW_Window
-#define ROW_Text(kind, var, section, key, def) {section, key, Kind::kind, var, sizeof var, 0, def},
-#define ROW_String(kind, var, section, key, def) {section, key, Kind::kind, &var, 0, 0, def},
-#define SETTING_ROW(kind, var, section, key, def) ROW_##kind(kind, var, section, key, def)
+#define ROW_Text(kind, var, section, key, def, hold) {section, key, Kind::kind, var, sizeof var, 0, def, hold},
+#define ROW_String(kind, var, section, key, def, hold) {section, key, Kind::kind, &var, 0, 0, def, hold},
+#define SETTING_ROW(kind, var, section, key, def, hold) ROW_##kind(kind, var, section, key, def, hold)
 
 const Setting kSettings[] = {SETTINGS_TABLE(SETTING_ROW)};
 
@@ -205,10 +227,10 @@ void ReadSetting(const CIniFile& ini, const Setting& s, bool* windowed) {
     case Kind::Int:
     case Kind::IntAsBool:
     case Kind::FormInt:
-      *static_cast<int32_t*>(s.var) = ini.ReadInteger(s.section, s.key, s.def);
+      *static_cast<int32_t*>(s.var) = s.hold(ini.ReadInteger(s.section, s.key, s.def));
       break;
     case Kind::Speed:
-      *static_cast<int32_t*>(s.var) = ConvertEffectSpeed(ini.ReadInteger(s.section, s.key, s.def));
+      *static_cast<int32_t*>(s.var) = s.hold(ConvertEffectSpeed(ini.ReadInteger(s.section, s.key, s.def)));
       break;
     case Kind::Window:
       *windowed = ini.ReadBool(s.section, s.key, s.def != 0);
@@ -228,7 +250,7 @@ void ReadSetting(const CIniFile& ini, const Setting& s, bool* windowed) {
       for (int i = 0; i < CharaEntries(); ++i) {
         std::string key = std::to_string(i);
         CharaVoiceOn[i] = ini.ReadBool("CharaVoice", key.c_str(), true) ? 1 : 0;
-        CharaVoiceVolume[i] = ini.ReadInteger("CharaVolume", key.c_str(), 255);
+        CharaVoiceVolume[i] = s.hold(ini.ReadInteger("CharaVolume", key.c_str(), 255));
       }
       break;
   }
@@ -242,7 +264,7 @@ void WriteSetting(CIniFile& ini, const Setting& s, bool windowed) {
     case Kind::Int:
     case Kind::Speed:
     case Kind::FormInt:
-      ini.WriteInteger(s.section, s.key, *static_cast<int32_t*>(s.var));
+      ini.WriteInteger(s.section, s.key, s.hold(*static_cast<int32_t*>(s.var)));
       break;
     case Kind::IntAsBool:
       ini.WriteBool(s.section, s.key, *static_cast<int32_t*>(s.var) != 0);
@@ -260,7 +282,7 @@ void WriteSetting(CIniFile& ini, const Setting& s, bool windowed) {
       for (int i = 0; i < CharaEntries(); ++i) {
         std::string key = std::to_string(i);
         ini.WriteBool("CharaVoice", key.c_str(), CharaVoiceOn[i] != 0);
-        ini.WriteInteger("CharaVolume", key.c_str(), CharaVoiceVolume[i]);
+        ini.WriteInteger("CharaVolume", key.c_str(), s.hold(CharaVoiceVolume[i]));
       }
       break;
   }
@@ -312,12 +334,24 @@ int32_t ConvertEffectSpeed(int32_t v) {
   return v;
 }
 
-int LoadSettingsFile() {
-  CIniFile ini;
-  ini.Load(SettingsFilePath());  // an unreadable file reads as empty: defaults
+int ReadSettings(const CIniFile& ini) {
   bool windowed = true;
   for (const auto& s : kSettings) ReadSetting(ini, s, &windowed);
   return windowed ? 1 : 0;
+}
+
+void WriteSettings(CIniFile& ini, bool windowed) {
+  for (const auto& group : kWriteOrder) {
+    if (strcmp(group.section, "Editor") == 0 && !DebugMode) continue;
+    for (const char* key : group.keys)
+      if (key) WriteSetting(ini, Row(group.section, key), windowed);
+  }
+}
+
+int LoadSettingsFile() {
+  CIniFile ini;
+  ini.Load(SettingsFilePath());  // an unreadable file reads as empty: defaults
+  return ReadSettings(ini);
 }
 
 bool SaveSettingsFile(bool windowed) {
@@ -326,11 +360,7 @@ bool SaveSettingsFile(bool windowed) {
   // not replaced.
   bool ok = ini.Load(SettingsFilePath());
   if (ok) {
-    for (const auto& group : kWriteOrder) {
-      if (strcmp(group.section, "Editor") == 0 && !DebugMode) continue;
-      for (const char* key : group.keys)
-        if (key) WriteSetting(ini, Row(group.section, key), windowed);
-    }
+    WriteSettings(ini, windowed);
     ok = ini.Save(SettingsFilePath());
   }
   return ok;

@@ -129,12 +129,20 @@ int32_t ConvertEffectSpeed(int32_t read);
 
 // Reads "<program>.ini" next to the program into the variables; a missing or
 // unreadable file, or one too large to be a settings file, reads as all
-// defaults. Returns the Display/Window value.
+// defaults. Every number is held to the values the program gives it (a
+// quantity to its nearest end, a choice to the value that acts as the program
+// treats unknown ones), and is written back held. Returns the Display/Window
+// value.
 int LoadSettingsFile();
 // Writes the variables into the file, keeping the keys the program does not
 // write; `windowed` is what Display/Window gets. False when the file could not
 // be read back (unreadable or too large: it then stays as it is) or written
 // (the caller reports it).
 bool SaveSettingsFile(bool windowed);
+// The same on a file already in memory: every key read from it, or written
+// into it.
+class CIniFile;
+int ReadSettings(const CIniFile& ini);
+void WriteSettings(CIniFile& ini, bool windowed);
 // "<program>.ini" (UTF-8).
 std::string SettingsFileName();

@@ -25,6 +25,7 @@
 
 #include "app/main_form.h"
 #include "app/main_window.h"
+#include "engine_support.h"
 #include "dialogs/forms.h"
 #include "fixtures/bmp_writer.h"
 #include "fixtures/psd_writer.h"
@@ -72,16 +73,7 @@ class DebugKeys : public ::testing::Test {
     char program[] = "kaleno", debugWord[] = "OpenDebugMode";
     char* argv[] = {program, debugWord, nullptr};
     form = new TMainForm(2, argv, false);
-    MainForm = form;
-    CreateDialogForms();
-    Display = new CDIB;
-    ASSERT_TRUE(Display->Init(nullptr, true));
-    CreateSprites();
-    SoundDevice = new CDS;
-    ASSERT_TRUE(SoundDevice->Open(nullptr, DSSCL_PRIORITY, 2, 44100, 16));
-    for (int i = 0; i < CHANNEL_COUNT; ++i) Channels[i] = new CDSB(i);
-    form->BuildMessageFonts();
-    Script = new CScript;
+    StartEngine(form);
     SaveData.Reset();
     ASSERT_TRUE(Script->LoadScript("scr\\test.scr", &SaveData, true));
     std::strcpy(SaveData.ScriptName, "test");
@@ -93,10 +85,7 @@ class DebugKeys : public ::testing::Test {
   }
   void TearDown() override {
     SetBoxHook(nullptr);
-    DestroyDialogForms();
-    form->FormDestroy();
-    MainForm = nullptr;
-    delete form;
+    StopEngine(form);
     DebugMode = 0;
     DebugSkipToLine = 0;
     DebugBackgroundOff = DebugExtrasAllOn = 0;
@@ -106,15 +95,6 @@ class DebugKeys : public ::testing::Test {
     SlotMenu() = SlotMenuItems{};
     LoadSettingsFile();
     SaveData.Reset();
-  }
-  // Runs the loaded script up to its click wait, which is left for the keys.
-  void RunToWait() {
-    auto atWait = [] {
-      int32_t p = Script->Position;
-      while (p < Script->Size && std::strchr("\r\n \t", Script->Data[p])) ++p;
-      return std::memcmp(Script->Data + p, "ret", 3) == 0;
-    };
-    while (Script->Position < Script->Size && !atWait()) ASSERT_EQ(Script->ExecuteStatement(), 1);
   }
   void Put(const std::string& rel, const std::string& bytes) const {
     std::ofstream(dir.Path() + "/" + rel, std::ios::binary) << bytes;

@@ -10,7 +10,9 @@
 
 #include "app/main_form.h"
 #include "files/read_list.h"
+#include "fixtures/ini_value.h"
 #include "fixtures/qt_app.h"
+#include "fixtures/setting_ranges.h"
 #include "fixtures/temp_dir.h"
 #include "graphics/dib.h"
 #include "platform/boxes.h"
@@ -206,16 +208,9 @@ class Settings : public ::testing::Test {
     CharaVoiceEntries = 11;
   }
   std::string Ini() const { return dir_.Path() + "/kaleno.ini"; }
-  // The value of one key line of the written file ("" when missing).
+  // The value of one key line of the written file.
   std::string Written(const std::string& section, const std::string& key) const {
-    std::istringstream in(ReadAll(Ini()));
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') current = line.substr(1, line.size() - 2);
-      else if (current == section && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "<missing>";
+    return IniValue(ReadAll(Ini()), section, key);
   }
 
   TempDir dir_{"settings"};
@@ -236,19 +231,20 @@ TEST_F(Settings, AFreshFileHoldsTheSectionsInOrderWithTheirDefaults) {
 }
 
 // Every written key is read back into its variable: a file where every value
-// differs from its default, loaded and written fresh, comes out the same.
+// differs from its default (and stays in its range), loaded and written fresh,
+// comes out the same. The game has one button-sound set: GuideNo has one value.
 TEST_F(Settings, EveryWrittenKeyIsReadBack) {
   std::istringstream in(kFreshFile);
   std::string line, changed;
   while (std::getline(in, line)) {
     size_t eq = line.find('=');
-    if (!line.empty() && line[0] != '[' && eq != std::string::npos) {
+    if (!line.empty() && line[0] != '[' && eq != std::string::npos && line != "GuideNo=0") {
       std::string v = line.substr(eq + 1);
       char* end = nullptr;
       long n = strtol(v.c_str(), &end, 10);
       if (v == "0") v = "1";
       else if (v == "1") v = "0";
-      else if (!v.empty() && *end == 0) v = std::to_string(n + 1);
+      else if (!v.empty() && *end == 0) v = std::to_string(n > 0 ? n - 1 : n + 1);
       else v = "Ｚz";
       line = line.substr(0, eq + 1) + v;
     }
@@ -269,7 +265,9 @@ TEST_F(Settings, EffectSpeedOldValuesAreConvertedAndWrittenBackConverted) {
     int read, speed;
   } cases[] = {{20, -3}, {0, 0},   {-7, -7}, {65, 0},  {1000, 0}, {64, -1}, {33, -1}, {32, -2},
                {25, -2}, {24, -3}, {17, -3}, {16, -4}, {13, -4},  {12, -5}, {9, -5},  {8, -6},
-               {7, -6},  {6, -7},  {5, -7},  {4, -8},  {3, -9},   {2, -10}, {1, -11}, {-12, -12}};
+               {7, -6},  {6, -7},  {5, -7},  {4, -8},  {3, -9},   {2, -10}, {1, -11}, {-11, -11},
+               // Slower than the slowest there is: the slowest.
+               {-12, -11}, {INT32_MIN, -11}, {INT32_MAX, 0}};
   for (auto& c : cases) {
     WriteAll(Ini(), "[Effect]\r\nSpeed=" + std::to_string(c.read) + "\r\n");
     form_->LoadSettings();
@@ -291,7 +289,7 @@ TEST_F(Settings, HandWrittenFilesFollowTheProfileRules) {
                       "page=5\n"      // repeated: the first wins
                       "[KEY]\n"
                       "Space=0x1\n"
-                      "Enter= -1 \n"
+                      "Enter= -1 \n"  // any value but 0 is cancel
                       "[User]\n"
                       "Name=\"ゆう \"\n"  // quotes removed, the space inside kept
                       "Family='山田'\n"
@@ -310,7 +308,7 @@ TEST_F(Settings, HandWrittenFilesFollowTheProfileRules) {
   EXPECT_EQ(DisplayTimeTop, 0);
   EXPECT_EQ(DisplayPage, 4);
   EXPECT_EQ(KeySpace, 1);
-  EXPECT_EQ(KeyEnter, -1);
+  EXPECT_EQ(KeyEnter, 1);
   EXPECT_STREQ(UserName, Utf8ToSjis("ゆう ").c_str());
   EXPECT_STREQ(UserFamily, Utf8ToSjis("山田").c_str());
   EXPECT_EQ(KoukandoAlpha, 200);
@@ -409,6 +407,37 @@ TEST_F(Settings, TheCharacterTableDecidesHowManyVoiceKeysThereAre) {
   EXPECT_NE(text.find("[CharaVoice]\r\n0=0\r\n1=1\r\n2=0\r\n[CharaVolume]\r\n0=255\r\n1=7\r\n2=255\r\n[Mouse]"),
             std::string::npos)
       << text;
+}
+
+// Every number is held to what the program gives it when the file is read, so
+// no screen and no reader meets a value it was not made for, and the file is
+// written back held: the ends of its range and the values just past them, the
+// ends of int and -1 (an old positive effect speed is converted first). A value
+// set in memory past its range is written held too. "Koukando" is never
+// written: the file keeps what the player put there.
+TEST_F(Settings, EveryNumberIsHeldToItsRangeOnReadingAndOnWriting) {
+  for (const SettingRange& r : kSettingRanges) {
+    const bool written = std::string(r.section) != "Koukando";
+    const int64_t values[] = {INT32_MIN, int64_t{r.lo} - 1, r.lo, -1, 0, r.hi, int64_t{r.hi} + 1, INT32_MAX};
+    for (int64_t v : values) {
+      if (v < INT32_MIN || v > INT32_MAX) continue;
+      SCOPED_TRACE(std::string(r.section) + "/" + r.key + "=" + std::to_string(v));
+      const std::string text = std::to_string(v);
+      const int32_t held = r.Held(r.var == &EffectSpeed ? ConvertEffectSpeed(static_cast<int32_t>(v)) : v);
+      WriteAll(Ini(), "[" + std::string(r.section) + "]\r\n" + r.key + "=" + text + "\r\n");
+      form_->LoadSettings();
+      EXPECT_EQ(*r.var, held);
+      ASSERT_TRUE(form_->SaveSettings());
+      EXPECT_EQ(Written(r.section, r.key), written ? std::to_string(held) : text);
+    }
+    if (!written) continue;
+    SCOPED_TRACE(std::string(r.section) + "/" + r.key + " set in memory");
+    const int32_t kept = *r.var;
+    *r.var = INT32_MIN;
+    ASSERT_TRUE(form_->SaveSettings());
+    EXPECT_EQ(Written(r.section, r.key), std::to_string(r.Held(INT32_MIN)));
+    *r.var = kept;
+  }
 }
 
 // A settings file that cannot be written: one box, the old file whole, and a quit

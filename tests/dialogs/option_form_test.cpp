@@ -30,10 +30,12 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/wait_until.h"
 #include "fixtures/wave_writer.h"
+#include "graphics/dib.h"
 #include "platform/boxes.h"
 #include "platform/glyphs.h"
 #include "platform/sjis.h"
 #include "script/save_data.h"
+#include "settings/chara_voice.h"
 #include "settings/display_modes.h"
 #include "settings/globals.h"
 #include "settings/host.h"
@@ -489,6 +491,36 @@ TEST_F(OptionFormTest, OkWritesTheSettingsFileEvenWithoutChanges) {
   LoadSettingsFile();
   EXPECT_EQ(MessageSpeed, 7 * 16);
   EXPECT_EQ(EffectSpeed, -9);
+}
+
+// A setting past the values the dialog offers (set in memory, not read from
+// the file, which holds them): the sliders stand at their nearest end, OK
+// stores what the sliders show, and a list showing no item leaves its setting.
+TEST_F(OptionFormTest, ValuesPastTheirRangeAreShownHeldAndOkStoresWhatIsShown) {
+  ASSERT_NE(CharaVoices[0].Name, nullptr);
+  Direct3DMode = 1;
+  EffectSpeed = INT32_MIN;
+  MessageSpeed = INT32_MAX;
+  VolumeBgm = INT32_MIN;
+  KeyRepeat = INT32_MAX;
+  FontRim = -1;
+  DisplayFullType = 7;
+  CharaVoiceVolume[0] = INT32_MIN;
+  form->FormShow();
+  EXPECT_EQ(W<QSlider>("TbFade")->value(), 11);
+  EXPECT_EQ(W<QSlider>("TbMsgSpeed")->value(), 15);
+  EXPECT_EQ(W<QSlider>("TbBgm")->value(), 0);
+  EXPECT_EQ(W<QSlider>("TbKeyRep")->value(), 8);
+  EXPECT_EQ(W<QSlider>("TbChrVol")->value(), 0);
+  EXPECT_EQ(W<QLabel>("LbChrVol")->text(), "0");
+  form->BtOkClick();
+  EXPECT_EQ(EffectSpeed, -11);
+  EXPECT_EQ(MessageSpeed, 240);
+  EXPECT_EQ(VolumeBgm, 0);
+  EXPECT_EQ(KeyRepeat, 8);
+  EXPECT_EQ(FontRim, -1);
+  EXPECT_EQ(DisplayFullType, 7);
+  EXPECT_EQ(CharaVoiceVolume[0], 0);
 }
 
 // The sound page on real channels: the sliders set the channels' levels while

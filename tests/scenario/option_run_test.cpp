@@ -14,6 +14,7 @@
 
 #include "fixtures/bmp_writer.h"
 #include "fixtures/game_folder.h"
+#include "fixtures/ini_value.h"
 #include "fixtures/psd_writer.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/wave_writer.h"
@@ -21,19 +22,6 @@
 #include "sound/ds.h"
 
 namespace {
-// The value of `key` in `section` of a settings file; empty when absent.
-std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
-  size_t at = ini.find("[" + section + "]");
-  if (at == std::string::npos) return "";
-  const size_t end = ini.find("\n[", at);
-  for (at = ini.find('\n', at); at != std::string::npos && at < end; at = ini.find('\n', at + 1))
-    if (ini.compare(at + 1, key.size() + 1, key + "=") == 0) {
-      const size_t from = at + 2 + key.size();
-      return ini.substr(from, ini.find_first_of("\r\n", from) - from);
-    }
-  return "";
-}
-
 // Runs of windows whose level falls in the same band, with how many windows
 // each run holds.
 struct LevelRun {
