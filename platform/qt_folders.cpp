@@ -32,6 +32,13 @@ QString Allowed(const QString& entry, const QStringList& folders) {
   const QString path = QDir(entry).canonicalPath();
   return path.isEmpty() || Inside(path, folders) ? QString() : path;
 }
+
+void SetPluginPathVariable(const QByteArray& paths) {
+  if (paths.isEmpty())
+    qunsetenv("QT_PLUGIN_PATH");
+  else
+    qputenv("QT_PLUGIN_PATH", paths);
+}
 }  // namespace
 
 void KeepQtToItsOwnFolders() {
@@ -41,10 +48,7 @@ void KeepQtToItsOwnFolders() {
     if (const QString path = Allowed(entry, folders); !path.isEmpty() && !paths.contains(path)) paths << path;
   // Qt reads the variable again as the application object is made.
   const QByteArray userPaths = paths.join(QDir::listSeparator()).toLocal8Bit();
-  if (userPaths.isEmpty())
-    qunsetenv("QT_PLUGIN_PATH");
-  else
-    qputenv("QT_PLUGIN_PATH", userPaths);
+  SetPluginPathVariable(userPaths);
   if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH") &&
       Allowed(qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"), folders).isEmpty())
     qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
@@ -60,10 +64,7 @@ void KeepQtToItsOwnFolders() {
     if (!userPaths.isEmpty()) listed += QDir::listSeparator().toLatin1() + userPaths;
     qputenv("QT_PLUGIN_PATH", listed);
     QCoreApplication::libraryPaths();
-    if (userPaths.isEmpty())
-      qunsetenv("QT_PLUGIN_PATH");
-    else
-      qputenv("QT_PLUGIN_PATH", userPaths);
+    SetPluginPathVariable(userPaths);
   }
   QCoreApplication::setLibraryPaths(paths);
 }

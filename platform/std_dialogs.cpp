@@ -69,9 +69,7 @@ void KeepTheStyleAcrossFamilies(QFontDialog* dialog, const QFont& font) {
     if (families->currentIndex().data().toString() == shown->family) shown->font = dialog->currentFont();
   });
 }
-}  // namespace
 
-namespace {
 // Qt 6 asks for the file chooser's "Folder" and "Drive" under a context of its
 // own, which Qt's Japanese catalogue lacks; it holds both words under the file
 // dialog's context, where Qt 5 asked for them.
